@@ -1,0 +1,161 @@
+#include "comserial.h"
+
+#include "protocol.h"
+#include "virtualports.h"
+
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTextCodec>
+#include <QThread>
+#include <QTimer>
+
+std::atomic<bool> sendReady{true};
+
+namespace {
+QTextCodec *wireCodec()
+{
+    static QTextCodec *codec = QTextCodec::codecForName("gbk");
+    return codec;
+}
+} // namespace
+
+ComSerial::ComSerial()
+    : QObject(nullptr)
+{
+    connect(this, &ComSerial::startWork, this, &ComSerial::handleStartWork);
+    thread = new QThread;
+    thread->setObjectName(QStringLiteral("ComSerial"));
+    moveToThread(thread);
+    thread->start(QThread::InheritPriority);
+    emit startWork();
+}
+
+ComSerial::~ComSerial()
+{
+    // Port and timer belong to the worker thread: release them there, then
+    // stop and join it.
+    if (thread->isRunning())
+        QMetaObject::invokeMethod(this, "shutdown", Qt::BlockingQueuedConnection);
+    thread->quit();
+    thread->wait();
+    delete thread;
+}
+
+void ComSerial::shutdown()
+{
+    closeIfOpen();
+    delete silenceTimer;
+    silenceTimer = nullptr;
+    delete port;
+    port = nullptr;
+}
+
+void ComSerial::handleStartWork()
+{
+    port = new QSerialPort;
+    connect(port, &QSerialPort::readyRead, this, &ComSerial::handleReadyRead);
+    // A vanished device (adapter pulled, simulator gone) keeps the read
+    // notifier firing with read errors (a hung-up tty reads end-of-file
+    // for ever), so the port is closed as after the silence timeout.
+    connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        const bool lost = e == QSerialPort::ResourceError || e == QSerialPort::ReadError;
+        if (lost && port->isOpen() && !closing) {
+            qCDebug(lcLink) << "serial port lost:" << port->errorString();
+            // Closing emits errors of its own: close once, from the loop.
+            closing = true;
+            QMetaObject::invokeMethod(this, "handlePortLost", Qt::QueuedConnection);
+        }
+    });
+}
+
+void ComSerial::handleGetPorts()
+{
+    QStringList names;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports)
+        names << info.portName();
+    names << listVirtualPorts();
+    emit portList(names);
+}
+
+void ComSerial::closeIfOpen()
+{
+    if (port && port->isOpen()) {
+        port->clear(QSerialPort::AllDirections);
+        port->close();
+    }
+}
+
+void ComSerial::handleOpenPort(QString name)
+{
+    closing = false;
+    closeIfOpen();
+    port->setPortName(name);
+    if (!port->open(QIODevice::ReadWrite)) {
+        qCDebug(lcLink) << "open port failed:" << name << port->errorString();
+        emit openPortRes(false);
+        return;
+    }
+    port->setBaudRate(QSerialPort::Baud57600, QSerialPort::AllDirections);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    port->setReadBufferSize(1024);
+    emit openPortRes(true);
+
+    if (!silenceTimer) {
+        silenceTimer = new QTimer;
+        silenceTimer->setInterval(kSilenceMs);
+        connect(silenceTimer, &QTimer::timeout, this, &ComSerial::timeout);
+        silenceTimer->start();
+    }
+}
+
+void ComSerial::handleReadyRead()
+{
+    if (silenceTimer)
+        silenceTimer->start();
+    const QByteArray bytes = port->readAll();
+    if (bytes.isEmpty())
+        return;
+    emit recvData(wireCodec()->toUnicode(bytes));
+}
+
+void ComSerial::handleCmdInfo(QString info)
+{
+    qCDebug(lcLink) << "---send data--- : " << info;
+    bool written = false;
+    if (port->isOpen()) {
+        const QByteArray bytes = wireCodec()->fromUnicode(info);
+        if (port->write(bytes) == bytes.size())
+            written = port->waitForBytesWritten(kWriteWaitMs) || port->bytesToWrite() == 0;
+    }
+    sendReady = written;
+}
+
+void ComSerial::handleClosePort(QString)
+{
+    closeIfOpen();
+    emit closePortRes(true);
+    if (silenceTimer) {
+        silenceTimer->stop();
+        disconnect(silenceTimer, &QTimer::timeout, this, &ComSerial::timeout);
+        delete silenceTimer;
+        silenceTimer = nullptr;
+    }
+}
+
+void ComSerial::timeout()
+{
+    handleClosePort(QString());
+}
+
+void ComSerial::handlePortLost()
+{
+    // A reopen in between has already replaced the lost port.
+    if (!closing)
+        return;
+    closing = false;
+    handleClosePort(QString());
+}

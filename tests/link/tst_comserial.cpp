@@ -1,0 +1,205 @@
+#include "../common/pty.h"
+#include "comserial.h"
+#include "virtualports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+// Drives the worker the way the main window does: through queued signals.
+class Driver : public QObject
+{
+    Q_OBJECT
+signals:
+    void getPorts();
+    void sendCmd(QString);
+    void openPorts(QString);
+    void closePorts(QString);
+};
+
+class TestComSerial : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void opensAt57600_8N1();
+    void writtenLineArrivesAtPeer();
+    void peerChunkArrivesAsOneText();
+    void secondOpenClosesFirst();
+    void failedOpenReportsFalse();
+    void sendReadyFollowsWriteOutcome();
+    void closeAlwaysReportsTrue();
+    void vanishedPeerClosesPort();
+    void portListAddsVirtualPorts();
+
+private:
+    bool open(const QString &path);
+    ComSerial *com = nullptr;
+    Driver *drv = nullptr;
+};
+
+void TestComSerial::init()
+{
+    com = new ComSerial;
+    drv = new Driver;
+    connect(drv, &Driver::getPorts, com, &ComSerial::handleGetPorts);
+    connect(drv, &Driver::sendCmd, com, &ComSerial::handleCmdInfo);
+    connect(drv, &Driver::openPorts, com, &ComSerial::handleOpenPort);
+    connect(drv, &Driver::closePorts, com, &ComSerial::handleClosePort);
+    sendReady = true;
+}
+
+void TestComSerial::cleanup()
+{
+    delete com;
+    delete drv;
+    com = nullptr;
+    drv = nullptr;
+}
+
+bool TestComSerial::open(const QString &path)
+{
+    QSignalSpy spy(com, &ComSerial::openPortRes);
+    emit drv->openPorts(path);
+    if (!spy.wait(3000))
+        return false;
+    return spy.at(0).at(0).toBool();
+}
+
+void TestComSerial::opensAt57600_8N1()
+{
+    TestPty pty;
+    QVERIFY(pty.isValid());
+    QVERIFY(open(pty.slavePath()));
+    const int fd = ::open(pty.slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(fd >= 0);
+    termios t{};
+    QCOMPARE(tcgetattr(fd, &t), 0);
+    ::close(fd);
+    QCOMPARE(cfgetospeed(&t), speed_t(B57600));
+    QCOMPARE(cfgetispeed(&t), speed_t(B57600));
+    QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(t.c_cflag & PARENB, tcflag_t(0));
+    QCOMPARE(t.c_cflag & CSTOPB, tcflag_t(0));
+    QCOMPARE(t.c_cflag & CRTSCTS, tcflag_t(0));
+}
+
+void TestComSerial::writtenLineArrivesAtPeer()
+{
+    TestPty pty;
+    QVERIFY(open(pty.slavePath()));
+    emit drv->sendCmd(QStringLiteral("_08012E7\r\n"));
+    QCOMPARE(pty.readUntil("\r\n"), QByteArray("_08012E7\r\n"));
+}
+
+void TestComSerial::peerChunkArrivesAsOneText()
+{
+    TestPty pty;
+    QVERIFY(open(pty.slavePath()));
+    QSignalSpy spy(com, &ComSerial::recvData);
+    QVERIFY(pty.write("_08012E7\r\n_08022E5\r\n"));
+    QVERIFY(spy.wait(3000));
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("_08012E7\r\n_08022E5\r\n"));
+}
+
+void TestComSerial::secondOpenClosesFirst()
+{
+    TestPty a;
+    TestPty b;
+    QVERIFY(open(a.slavePath()));
+    QVERIFY(!a.slaveClosed(200));
+    QVERIFY(open(b.slavePath()));
+    QVERIFY(a.slaveClosed());
+    // The new port works.
+    emit drv->sendCmd(QStringLiteral("_08012E7\r\n"));
+    QCOMPARE(b.readUntil("\r\n"), QByteArray("_08012E7\r\n"));
+}
+
+void TestComSerial::failedOpenReportsFalse()
+{
+    QVERIFY(!open(QStringLiteral("/nonexistent/ttyVOLTARYX")));
+    // A failed open still closed the port that was open before.
+    TestPty a;
+    QVERIFY(open(a.slavePath()));
+    QVERIFY(!open(QStringLiteral("/nonexistent/ttyVOLTARYX")));
+    QVERIFY(a.slaveClosed());
+}
+
+void TestComSerial::sendReadyFollowsWriteOutcome()
+{
+    // No port: the write fails and the flag drops.
+    sendReady = true;
+    emit drv->sendCmd(QStringLiteral("_08012E7\r\n"));
+    QTRY_VERIFY(!sendReady.load());
+
+    TestPty pty;
+    QVERIFY(open(pty.slavePath()));
+    emit drv->sendCmd(QStringLiteral("_08012E7\r\n"));
+    QTRY_VERIFY(sendReady.load());
+    QCOMPARE(pty.readUntil("\r\n"), QByteArray("_08012E7\r\n"));
+}
+
+void TestComSerial::closeAlwaysReportsTrue()
+{
+    QSignalSpy spy(com, &ComSerial::closePortRes);
+    emit drv->closePorts(QString()); // nothing open
+    QVERIFY(spy.wait(3000));
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+
+    TestPty pty;
+    QVERIFY(open(pty.slavePath()));
+    emit drv->closePorts(QStringLiteral("ignored"));
+    QTRY_COMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(1).at(0).toBool(), true);
+    QVERIFY(pty.slaveClosed());
+}
+
+void TestComSerial::vanishedPeerClosesPort()
+{
+    QSignalSpy spy(com, &ComSerial::closePortRes);
+    {
+        TestPty pty;
+        QVERIFY(open(pty.slavePath()));
+    } // master closed: the device is gone
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+}
+
+void TestComSerial::portListAddsVirtualPorts()
+{
+    TestPty pty;
+    QDir().mkpath(virtualPortDir());
+    const QString link = QDir(virtualPortDir()).filePath(QStringLiteral("tst-comserial-%1").arg(getpid()));
+    QFile::remove(link);
+    QVERIFY(QFile::link(pty.slavePath(), link));
+    const QString stale = link + QStringLiteral("-stale");
+    QFile::remove(stale);
+    QVERIFY(QFile::link(QStringLiteral("/nonexistent/pts"), stale));
+
+    QSignalSpy spy(com, &ComSerial::portList);
+    emit drv->getPorts();
+    QVERIFY(spy.wait(3000));
+    const QStringList names = spy.at(0).at(0).toStringList();
+    const QStringList virtualPorts = listVirtualPorts();
+    QVERIFY(virtualPorts.contains(link));
+    QVERIFY(!virtualPorts.contains(stale));
+    // Virtual ports come after the system's ports, by full path.
+    QCOMPARE(names.mid(names.size() - virtualPorts.size()), virtualPorts);
+
+    // The listed path opens through the same code path as a real adapter.
+    QVERIFY(open(link));
+    emit drv->sendCmd(QStringLiteral("_08012E7\r\n"));
+    QCOMPARE(pty.readUntil("\r\n"), QByteArray("_08012E7\r\n"));
+    QFile::remove(link);
+    QFile::remove(stale);
+}
+
+QTEST_GUILESS_MAIN(TestComSerial)
+#include "tst_comserial.moc"
