@@ -9,9 +9,26 @@
 #include <QThread>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 std::atomic<bool> sendReady{true};
 
 namespace {
+
+// True when the other end of the line has gone (a hung-up tty).
+bool lineHungUp(QSerialPort *port)
+{
+#ifdef Q_OS_UNIX
+    pollfd p{int(port->handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLNVAL));
+#else
+    Q_UNUSED(port);
+    return false;
+#endif
+}
+
 QTextCodec *wireCodec()
 {
     static QTextCodec *codec = QTextCodec::codecForName("gbk");
@@ -56,9 +73,10 @@ void ComSerial::handleStartWork()
     connect(port, &QSerialPort::readyRead, this, &ComSerial::handleReadyRead);
     // A vanished device (adapter pulled, simulator gone) keeps the read
     // notifier firing with read errors (a hung-up tty reads end-of-file
-    // for ever), so the port is closed as after the silence timeout.
+    // for ever), so the port is closed as after the silence timeout. A
+    // single empty read is not a loss: only a hung-up line counts.
     connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        const bool lost = e == QSerialPort::ResourceError || e == QSerialPort::ReadError;
+        const bool lost = e == QSerialPort::ResourceError || (e == QSerialPort::ReadError && lineHungUp(port));
         if (lost && port->isOpen() && !closing) {
             qCDebug(lcLink) << "serial port lost:" << port->errorString();
             // Closing emits errors of its own: close once, from the loop.
@@ -91,6 +109,7 @@ void ComSerial::handleOpenPort(QString name)
     closing = false;
     closeIfOpen();
     port->setPortName(name);
+    openedName = name;
     if (!port->open(QIODevice::ReadWrite)) {
         qCDebug(lcLink) << "open port failed:" << name << port->errorString();
         emit openPortRes(false);
@@ -156,6 +175,8 @@ void ComSerial::handlePortLost()
     // A reopen in between has already replaced the lost port.
     if (!closing)
         return;
-    closing = false;
+    emit portLost(openedName);
     handleClosePort(QString());
+    // Cleared only now: closing raises errors of its own.
+    closing = false;
 }

@@ -32,6 +32,8 @@ signals:
     void closePortRes(bool ok);
     void recvData(QString data);
     void startWork();
+    // The device vanished (read errors on an open port); closePortRes follows.
+    void portLost(QString name);
 
 public slots:
     void handleGetPorts();
@@ -53,6 +55,7 @@ private:
     QSerialPort *port = nullptr;
     QTimer *silenceTimer = nullptr;
     bool closing = false;
+    QString openedName;
 };
 
 #endif

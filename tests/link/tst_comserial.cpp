@@ -164,12 +164,17 @@ void TestComSerial::closeAlwaysReportsTrue()
 void TestComSerial::vanishedPeerClosesPort()
 {
     QSignalSpy spy(com, &ComSerial::closePortRes);
+    QSignalSpy lost(com, &ComSerial::portLost);
+    QString path;
     {
         TestPty pty;
-        QVERIFY(open(pty.slavePath()));
+        path = pty.slavePath();
+        QVERIFY(open(path));
     } // master closed: the device is gone
     QVERIFY(spy.wait(5000));
     QCOMPARE(spy.at(0).at(0).toBool(), true);
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(lost.at(0).at(0).toString(), path);
 }
 
 void TestComSerial::portListAddsVirtualPorts()

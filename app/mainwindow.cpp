@@ -1,0 +1,494 @@
+#include "mainwindow.h"
+
+#include "comserial.h"
+#include "form_dev.h"
+#include "mainfunchandler.h"
+#include "protocol.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLocale>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+static void initPictures()
+{
+    Q_INIT_RESOURCE(pictures);
+}
+
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    initPictures();
+    ui->setupUi(this);
+    init();
+    initSerial();
+
+    ui->pushButton_pause->setEnabled(false);
+    for (QWidget *w : {static_cast<QWidget *>(ui->label_11), static_cast<QWidget *>(ui->label_13),
+                       static_cast<QWidget *>(ui->label_14), static_cast<QWidget *>(ui->label_19),
+                       static_cast<QWidget *>(ui->comboBox_funcListOfIntelligent),
+                       static_cast<QWidget *>(ui->comboBox_batteryType), static_cast<QWidget *>(ui->lineEdit_batteryCap)})
+        w->hide();
+    ui->comboBox_funcListOfIntelligent->setCurrentIndex(3);
+}
+
+MainWindow::~MainWindow()
+{
+    deleteDevice();
+    delete ui;
+    ui = nullptr;
+    delete comSerial;
+    delete serialWorkTimer;
+    delete mainFuncHandler;
+}
+
+void MainWindow::init()
+{
+    mainFuncHandler = new MainFuncHandler;
+    connect(mainFuncHandler, &MainFuncHandler::sendGetDiyDataResult, this, &MainWindow::handlerSendGetDiyDataResult);
+    connect(mainFuncHandler, &MainFuncHandler::sendStartChannel, this, &MainWindow::handlerSendStartChannelSelectFlag);
+    setWindowTitle(QStringLiteral("Voltaryx V1.2.2"));
+
+    createDevice();
+    applyTileVisibility();
+
+    ui->comboBox_batteryType->setCurrentIndex(0);
+    ui->comboBox_funcList->setCurrentIndex(0);
+    ui->comboBox_diyFuncList->setCurrentIndex(0);
+
+    ui->lineEdit_batteryCap->clear();
+    ui->lineEdit_balanceVol->clear();
+    ui->lineEdit_cycleNum->setText(QStringLiteral("0"));
+    ui->lineEdit_sleepTime->setText(QStringLiteral("0"));
+    ui->lineEdit_chargingVol->setText(QStringLiteral("8.4"));
+    ui->lineEdit_dischargingVol->setText(QStringLiteral("5.4"));
+    ui->lineEdit_endChargingVol->setText(QStringLiteral("0"));
+    ui->lineEdit_chargingCur->setText(QStringLiteral("1.5"));
+    ui->lineEdit_dischargingCur->setText(QStringLiteral("1.5"));
+    ui->lineEdit_endChargingCur->setText(QStringLiteral("0.2"));
+    ui->label_nowVolDifference->setText(QStringLiteral("0V"));
+
+    showInfo(QStringLiteral("info"), QStringLiteral("welcome using Morvik-energy voltaryx!"));
+
+    setIntelligentInputsEnabled(false);
+    setProfessionInputsEnabled(false);
+    setDiyInputsEnabled(false);
+    setSetFieldsEnabled(false);
+
+    mainFuncHandler->loadDiyNames(diyNames);
+    for (int i = 0; i < 3; ++i)
+        ui->comboBox_diyList->setItemText(i, QStringLiteral("%1-").arg(i + 1) + diyNames[i]);
+
+    for (int i = 0; i <= maxChannel; ++i) {
+        setInfoList[i].ch = quint16(i);
+        devInfoList[i].ch = quint16(i);
+        for (int k = 1; k <= 3; ++k) {
+            DiyStepInfo &d = devInfoList[i].diySteps[k];
+            d.cycleEnable = false;
+            d.cycleTimes = 0;
+            d.sleepTime = 1;
+            d.replenishEnable = true;
+            d.cycleOrder = 12;
+            d.replenishVol = d.chargingVol = d.chargingCur = d.endChargingCur = 0.0;
+            d.dischargingVol = d.dischargingCur = 0.0;
+        }
+    }
+
+    // Validators read '.' as the decimal point whatever the system locale.
+    const QLocale c = QLocale::c();
+    auto decimal = [this, &c](double lo, double hi, int dec) {
+        auto *v = new QDoubleValidator(lo, hi, dec, this);
+        v->setNotation(QDoubleValidator::StandardNotation);
+        v->setLocale(c);
+        return v;
+    };
+    ui->lineEdit_chargingVol->setValidator(decimal(5.0, 17.0, 3));
+    ui->lineEdit_dischargingVol->setValidator(decimal(5.0, 17.0, 3));
+    ui->lineEdit_endChargingVol->setValidator(decimal(5.0, 17.0, 3));
+    ui->lineEdit_balanceVol->setValidator(decimal(5.0, 17.0, 3));
+    ui->lineEdit_balanceVolOfIntelligent->setValidator(decimal(5.0, 17.0, 3));
+    ui->lineEdit_chargingCur->setValidator(decimal(0.2, 5.0, 2));
+    ui->lineEdit_dischargingCur->setValidator(decimal(0.2, 10.0, 2));
+    ui->lineEdit_endChargingCur->setValidator(decimal(0.2, 5.0, 2));
+    ui->lineEdit_cycleNum->setValidator(new QIntValidator(0, 255, this));
+    ui->lineEdit_sleepTime->setValidator(new QIntValidator(1, 255, this));
+    ui->lineEdit_batteryCap->setValidator(new QIntValidator(1, 9999, this));
+}
+
+void MainWindow::initSerial()
+{
+    sendInterval = mainFuncHandler->getSerialSpeed();
+    if (sendInterval < kPollFloorMs) {
+        ui->label_mainInfo->setText(
+            QStringLiteral("communicate interval time = %1, already auto regulate : 50ms !").arg(sendInterval, 5, 10, QLatin1Char(' ')));
+        sendInterval = kPollDefaultMs;
+    }
+    switch (mainsetData.batteryType) {
+    case 1: ui->comboBox_batteryType->setCurrentIndex(0); break;
+    case 2: ui->comboBox_batteryType->setCurrentIndex(1); break;
+    case 3: ui->comboBox_batteryType->setCurrentIndex(2); break;
+    default: break;
+    }
+
+    comSerial = new ComSerial;
+    connect(this, &MainWindow::getPorts, comSerial, &ComSerial::handleGetPorts);
+    connect(this, &MainWindow::sendCmd, comSerial, &ComSerial::handleCmdInfo);
+    connect(this, &MainWindow::openPorts, comSerial, &ComSerial::handleOpenPort);
+    connect(this, &MainWindow::closePorts, comSerial, &ComSerial::handleClosePort);
+    connect(comSerial, &ComSerial::portList, this, &MainWindow::handlePortList);
+    connect(comSerial, &ComSerial::openPortRes, this, &MainWindow::handleOpenPortRes);
+    connect(comSerial, &ComSerial::closePortRes, this, &MainWindow::handleClosePortRes);
+    connect(comSerial, &ComSerial::recvData, this, &MainWindow::handleRecvData);
+    // A device that vanished is treated as unplugged: the tiles are cleared.
+    connect(comSerial, &ComSerial::portLost, this, [this](QString) {
+        if (portOpened)
+            portList.removeAll(currentPortName);
+        checkPortPresence();
+    });
+
+    serialWorkTimer = new QTimer;
+    connect(serialWorkTimer, &QTimer::timeout, this, &MainWindow::serialWorkTimeOut);
+    sysTimer = new QTimer(this);
+    connect(sysTimer, &QTimer::timeout, this, &MainWindow::sysTimeHandler);
+    sysTimer->start(kHousekeepingMs);
+
+    for (int fn = 4; fn <= 6; ++fn)
+        mainFuncHandler->readDiyFunction(0, fn, setInfoList[0].diySteps[0]);
+
+    // The operator finds the ports listed without pressing refresh first.
+    emit getPorts();
+}
+
+// ---------------------------------------------------------------- info line
+
+void MainWindow::showInfo(const QString &level, const QString &message)
+{
+    if (level == QLatin1String("warning")) {
+        ui->label_mainInfo->setStyleSheet(QStringLiteral("color: rgb(255,80,0)"));
+        ui->label_mainInfo->setText(QStringLiteral("warning!---> ") + message);
+    } else if (level == QLatin1String("error")) {
+        ui->label_mainInfo->setStyleSheet(QStringLiteral("color: rgb(200,0,0)"));
+        ui->label_mainInfo->setText(QStringLiteral("error!---> ") + message);
+    } else if (level == QLatin1String("info")) {
+        ui->label_mainInfo->setStyleSheet(QStringLiteral("color:#05553d"));
+        ui->label_mainInfo->setText(QStringLiteral("info!---> ") + message);
+    } else {
+        ui->label_mainInfo->setStyleSheet(QStringLiteral("color: rgb(0,0,0)"));
+        ui->label_mainInfo->setText(message);
+    }
+}
+
+// ---------------------------------------------------------------- tiles
+
+int MainWindow::tileCount() const
+{
+    return (maxChannel + kTileColumns - 1) / kTileColumns * kTileColumns;
+}
+
+void MainWindow::createDevice()
+{
+    devLayout = new QVBoxLayout;
+    maxChannel = mainFuncHandler->getMaxChannel();
+    const int rows = maxChannel / kTileColumns + (maxChannel % kTileColumns ? 1 : 0);
+    for (int r = 0; r < rows; ++r) {
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(2, 2, 2, 2);
+        row->setSpacing(2);
+        for (int col = 0; col < kTileColumns; ++col)
+            row->setStretch(col, 1);
+        devLayout->addLayout(row);
+        rowLayouts << row;
+    }
+    devLayout->setContentsMargins(2, 2, 2, 2);
+    devLayout->setSpacing(2);
+
+    const int n = tileCount();
+    for (int ch = 1; ch <= n; ++ch) {
+        auto *tile = new Form_Dev;
+        devices[ch] = tile;
+        tile->setChannel(quint8(ch));
+        connect(tile, &Form_Dev::clickedCheckBox, this, &MainWindow::handlerClickedCheckBox);
+        connect(tile, &Form_Dev::cancelCheckBox, this, &MainWindow::handlerCancelCheckBox);
+        setInfoList[ch].ch = quint16(ch);
+        setInfoList[ch].cmd = 2;
+        setInfoList[ch].startTime = 0;
+        devInfoList[ch].ch = quint16(ch);
+        devInfoList[ch].state = 3;
+        devInfoList[ch].connectCnt = 0;
+        rowLayouts[(ch - 1) / kTileColumns]->addWidget(tile, 1);
+        if (ch > maxChannel)
+            tile->setTileVisible(false);
+    }
+    qDebug() << "create device success !(" << maxChannel << " )";
+    ui->scrollAreaWidgetContents->setLayout(devLayout);
+    ui->scrollArea_main->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void MainWindow::deleteDevice()
+{
+    const int n = tileCount();
+    for (int ch = 1; ch <= n && ch < kRecordCount; ++ch) {
+        if (!devices[ch])
+            continue;
+        disconnect(devices[ch], &Form_Dev::clickedCheckBox, this, &MainWindow::handlerClickedCheckBox);
+        disconnect(devices[ch], &Form_Dev::cancelCheckBox, this, &MainWindow::handlerCancelCheckBox);
+        delete devices[ch];
+        devices[ch] = nullptr;
+    }
+    // The vertical layout owns the row layouts.
+    delete devLayout;
+    devLayout = nullptr;
+    rowLayouts.clear();
+}
+
+void MainWindow::applyTileVisibility()
+{
+    for (int ch = 1; ch <= maxChannel; ++ch)
+        devices[ch]->setTileVisible(devInfoList[ch].vol > 0 || showAllTiles);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (maxChannel > kTileColumns) {
+        for (int ch = 9; ch <= 16 && ch <= tileCount(); ++ch)
+            devices[ch]->resize(devices[ch - 8]->size());
+    }
+}
+
+// ---------------------------------------------------------------- ports
+
+void MainWindow::on_pushButton_refresh_clicked()
+{
+    emit getPorts();
+}
+
+void MainWindow::handlePortList(QStringList names)
+{
+    if (!portOpened) {
+        const QString current = ui->comboBox_serialNum->currentText();
+        ui->comboBox_serialNum->clear();
+        ui->comboBox_serialNum->insertItems(0, names);
+        // Keep the operator's choice across the periodic refreshes.
+        const int keep = names.indexOf(current);
+        if (keep >= 0)
+            ui->comboBox_serialNum->setCurrentIndex(keep);
+    }
+    portList = names;
+}
+
+void MainWindow::on_pushButton_connect_clicked()
+{
+    const QString name = ui->comboBox_serialNum->currentText();
+    if (name.isEmpty())
+        return;
+    for (int ch = 1; ch <= maxChannel; ++ch)
+        devInfoList[ch].connectCnt = 50;
+    emit openPorts(name);
+    serialWorkTimer->start(sendInterval);
+    ui->pushButton_connect->setEnabled(false);
+    ui->pushButton_disconnect->setEnabled(true);
+}
+
+void MainWindow::handleOpenPortRes(bool ok)
+{
+    if (!ok) {
+        QMessageBox::warning(this, QStringLiteral("warning"), QStringLiteral("open port fail!"), QMessageBox::Ok);
+        return;
+    }
+    ui->pushButton_connect->setEnabled(false);
+    ui->pushButton_disconnect->setEnabled(true);
+    sendReady = true;
+    qDebug() << "打开串口成功 ！";
+    portOpened = true;
+    for (int ch = 1; ch <= maxChannel; ++ch) {
+        devInfoList[ch].vol = 0.0;
+        devices[ch]->setDisplayEnabled(true);
+    }
+    currentPortName = ui->comboBox_serialNum->currentText();
+    mainFuncHandler->requestDiyReadback(maxChannel, setInfoList);
+}
+
+void MainWindow::on_pushButton_disconnect_clicked()
+{
+    emit closePorts(ui->comboBox_serialNum->currentText());
+    serialWorkTimer->stop();
+    ui->pushButton_connect->setEnabled(true);
+    ui->pushButton_disconnect->setEnabled(false);
+}
+
+void MainWindow::handleClosePortRes(bool)
+{
+    portOpened = false;
+    sendReady = false;
+    ui->pushButton_connect->setEnabled(true);
+    ui->pushButton_disconnect->setEnabled(false);
+    MainFuncHandler::setAllOffline(devInfoList, maxChannel);
+    ui->comboBox_serialNum->clear();
+    qDebug() << "关闭串口成功 ！";
+}
+
+void MainWindow::checkPortPresence()
+{
+    if (!portOpened)
+        return;
+    if (portList.contains(currentPortName)) {
+        emit getPorts();
+        return;
+    }
+    emit closePorts(ui->comboBox_serialNum->currentText());
+    serialWorkTimer->stop();
+    ui->pushButton_connect->setEnabled(true);
+    ui->pushButton_disconnect->setEnabled(false);
+    for (int ch = 1; ch <= maxChannel; ++ch) {
+        devices[ch]->setDisplayEnabled(false);
+        devices[ch]->clearData();
+        devInfoList[ch].connectCnt = 0;
+    }
+}
+
+// ---------------------------------------------------------------- polling
+
+void MainWindow::serialWorkTimeOut()
+{
+    if (!sendReady)
+        return;
+    sendReady = false;
+    if (++currentChannel > maxChannel)
+        currentChannel = 1;
+    const int c = currentChannel;
+    mainFuncHandler->superviseCall(setInfoList[c], devInfoList[c]);
+    QString line;
+    encodeCommand(setInfoList[c], line);
+    emit sendCmd(line);
+    if (devInfoList[c].connectCnt != 0)
+        --devInfoList[c].connectCnt;
+    mainFuncHandler->writeLog(0, line, QStringLiteral("ConnectCnt : %1").arg(devInfoList[c].connectCnt));
+}
+
+void MainWindow::handleRecvData(QString data)
+{
+    if (recvBuffer.size() >= kRecvBufferLimit)
+        recvBuffer.clear();
+    qDebug() << "---receive data : " << data;
+    recvBuffer += data;
+    const quint8 c = quint8(decodeReply(recvBuffer, devInfoList));
+    // Channel 0 and channels beyond the configured count run no sequence.
+    if (c != 0 && c <= maxChannel) {
+        mainFuncHandler->handleReply(setInfoList, devInfoList, c, workMode);
+        if (devInfoList[c].cmd == 3)
+            emit sendAdjustData(devInfoList[c]);
+    }
+    mainFuncHandler->writeLog(0, QStringLiteral("receive : "), data);
+}
+
+void MainWindow::sysTimeHandler()
+{
+    for (int ch = 1; ch <= maxChannel; ++ch) {
+        devInfoList[ch].startTime = setInfoList[ch].startTime;
+        devices[ch]->refreshData(devInfoList[ch]);
+    }
+    updateConnectPictures();
+    mainFuncHandler->checkRunEnd(maxChannel, setInfoList, devInfoList);
+    updateVoltageExtremes();
+    applyTileVisibility();
+    updateButtonStates();
+    checkPortPresence();
+    updateSelectButtons();
+}
+
+void MainWindow::formConfigurationSetSerialSpeed(quint16 va)
+{
+    mainFuncHandler->setSerialSpeed(va);
+    sendInterval = mainFuncHandler->getSerialSpeed();
+    serialWorkTimer->stop();
+    serialWorkTimer->start(sendInterval);
+}
+
+void MainWindow::handleSetChannel(quint8 source, quint8 va)
+{
+    if (source < 1 || source > kMaxChannel || va < 1 || va > kMaxChannel)
+        return;
+    if (setInfoList[source].ch != source)
+        return;
+    setInfoList[source].newCh = va;
+    devInfoList[va].oldCh = source;
+    setInfoList[source].cmd = 4;
+    qDebug() << "set channel number = " << va;
+}
+
+void MainWindow::updateConnectPictures()
+{
+    if (MainFuncHandler::anyChannelOnline(devInfoList, maxChannel)) {
+        ui->label_connectStateImage3->show();
+        ui->label_connectStateImage1->setVisible(blink);
+        ui->label_connectStateImage2->setVisible(!blink);
+    } else {
+        ui->label_connectStateImage1->show();
+        ui->label_connectStateImage2->show();
+        ui->label_connectStateImage3->hide();
+    }
+    blink = !blink;
+}
+
+void MainWindow::updateVoltageExtremes()
+{
+    if (maxChannel == 0) {
+        ui->label_nowMaxVol->clear();
+        ui->label_nowMinVol->clear();
+        ui->label_nowVolDifference->clear();
+        return;
+    }
+    double high = 0.0;
+    int highCh = 0;
+    double low = 100.0;
+    int lowCh = 0;
+    for (int ch = 1; ch <= maxChannel; ++ch) {
+        if (devInfoList[ch].connectCnt == 0)
+            continue;
+        const double v = devices[ch]->voltage();
+        if (v > high) {
+            high = v;
+            highCh = ch;
+        }
+        if (v > 0 && v < low) {
+            low = v;
+            lowCh = ch;
+        }
+    }
+    const double diff = highCh != lowCh ? high - low : high;
+    auto fmt = [](double v) { return QStringLiteral("%1").arg(v, 5, 'f', v < 10.0 ? 3 : 2, QLatin1Char(' ')); };
+    if (!(high > 0)) {
+        ui->label_nowMaxVol->clear();
+        ui->label_nowMinVol->clear();
+        ui->label_nowVolDifference->clear();
+        return;
+    }
+    ui->label_nowMaxVol->setText(QStringLiteral("%1V-CH%2").arg(fmt(high)).arg(highCh, 2, 10, QLatin1Char(' ')));
+    if (low > 0 && low < 100.0 && lowCh != highCh)
+        ui->label_nowMinVol->setText(QStringLiteral("%1V-CH%2").arg(fmt(low)).arg(lowCh, 2, 10, QLatin1Char(' ')));
+    else
+        ui->label_nowMinVol->clear();
+    ui->label_nowVolDifference->setText(fmt(diff));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    const auto answer = QMessageBox::question(this, QStringLiteral("the software is about to exit"),
+                                              QStringLiteral("click Yes，Confirm to exit the software？"),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,16 @@
+#include "platform.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+#include <QtGlobal>
+
+bool keepSystemAwake()
+{
+#ifdef Q_OS_WIN
+    return SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED) != 0;
+#else
+    return false;
+#endif
+}

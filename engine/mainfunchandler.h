@@ -1,0 +1,104 @@
+#ifndef VOLTARYX_MAINFUNCHANDLER_H
+#define VOLTARYX_MAINFUNCHANDLER_H
+
+#include "cmdinfo.h"
+#include "fileoperate.h"
+#include "workdata.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// The channel work engine: per-channel state, the work files below the
+// working directory, the reply-driven run sequence and the channel logs.
+// Every operation works in place on the caller's record arrays (kRecordCount
+// entries indexed by channel number) and never touches an index outside
+// 1..kMaxChannel (0..kFileCount-1 for the per-channel file tables).
+class MainFuncHandler : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kFileCount = 100;
+    static constexpr int kMaxRuns = 100;
+    static constexpr qint64 kLogSizeLimit = 10000000;
+    static constexpr quint16 kCallMissLimit = 200;
+
+    explicit MainFuncHandler(QObject *parent = nullptr);
+
+    // Records.
+    bool makeWorkData(const CmdInfo &reply, WorkData &workData);
+    static void clearReplyRecord(CmdInfo &record);
+    static bool anyChannelOnline(const CmdInfo *devInfoList, int count);
+    static void setAllOffline(CmdInfo *devInfoList, int count);
+    void loadDiyFunctions(int ch, CmdInfo *devInfoList);
+    void storeDiyReadback(CmdInfo *devInfoList, int ch);
+    static bool diyStepEqual(const DiyStepInfo &a, const DiyStepInfo &b);
+
+    // Files.
+    void initFiles();
+    void createDefaultFiles();
+    quint8 getMaxChannel();
+    quint16 getSerialSpeed();
+    bool setMaxChannel(quint8 count);
+    bool setSerialSpeed(quint16 period);
+    bool saveDiyData(const CmdInfo &record, int which);
+    bool readDiyFunction(int ch, int fn, DiyStepInfo &block);
+    bool saveProfessionData(const CmdInfo &record, int ch);
+    void loadProfessionData(int ch, CmdInfo *records);
+    void loadDiyNames(QString (&names)[3]);
+    bool saveDiyNames(const QString (&names)[3]);
+    // A DIY name must not hold the separators of the names file and of the
+    // data files: "^", ",", "+" and "/".
+    static bool isValidDiyName(const QString &name);
+    bool openRunHeader(int ch, const CmdInfo &reply);
+    bool isRunOpen(int ch);
+    int lastRecordIndex(int ch);
+    bool saveWorkData(int ch, const WorkData &workData);
+    QList<HistoryRecord> loadHistory(int ch);
+
+    // Run sequence.
+    void handleReply(CmdInfo *setInfoList, CmdInfo *devInfoList, int n, int workMode);
+    bool startSelectedChannels(CmdInfo *setInfoList, const CmdInfo *devInfoList, int count);
+    bool stopSelectedChannels(CmdInfo *setInfoList, int count);
+    void requestDiyReadback(int count, CmdInfo *setInfoList);
+    void checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo *devInfoList);
+    void createTimePostMark(quint32 &stamp);
+    void superviseCall(CmdInfo &S, const CmdInfo &R);
+
+    // Logs.
+    void writeLog(int ch, const QString &title, const QString &text);
+
+public slots:
+    void logStart();
+    void logStop();
+
+signals:
+    void sendStartChannel(quint16 ch);
+    void sendGetDiyDataResult(quint16 ch, quint8 funcNum, bool result);
+
+public:
+    QString configFileName;
+    QString diyFileNames[kFileCount];
+    QString dataFileNames[kFileCount];
+    QString professionFileNames[kFileCount];
+    QString diyNamesFileName;
+    QString logFileNames[kFileCount];
+    FileOperate fileOperate;
+    QList<HistoryRecord> historyRecords[kFileCount];
+    bool runEndLatch[kFileCount] = {};
+    QString diyNames[3];
+    bool diySaveEnabled = false;
+    bool logEnabled = false;
+    quint16 callMissCount[kFileCount] = {};
+    WorkData workData;
+
+private:
+    QString funcNameText(int func) const;
+    bool readExisting(const QString &path, QString &content);
+    QStringList runDirectorySections(bool &ok);
+    QString handleParamEcho(CmdInfo &S, const CmdInfo &R, int workMode);
+    QString handleStatus(CmdInfo &S, const CmdInfo &R);
+    QString handleDiyReadback(CmdInfo &S, CmdInfo *devInfoList, int n);
+};
+
+#endif

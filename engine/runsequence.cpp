@@ -1,0 +1,264 @@
+// The reply-driven run sequence of each channel and the call supervision.
+#include "mainfunchandler.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+bool validChannel(int ch)
+{
+    return ch >= 1 && ch <= kMaxChannel;
+}
+
+int boundedCount(int count)
+{
+    return std::clamp(count, 0, kMaxChannel);
+}
+
+bool paramsEqual(const CmdInfo &a, const CmdInfo &b)
+{
+    return a.chargingVol == b.chargingVol && a.chargingCur == b.chargingCur
+        && a.endChargingCur == b.endChargingCur && a.dischargingVol == b.dischargingVol
+        && a.dischargingCur == b.dischargingCur;
+}
+
+} // namespace
+
+void MainFuncHandler::handleReply(CmdInfo *setInfoList, CmdInfo *devInfoList, int n, int workMode)
+{
+    // 0 means nothing was decoded; no channel's sequence may move on it.
+    if (!validChannel(n))
+        return;
+    CmdInfo &S = setInfoList[n];
+    CmdInfo &R = devInfoList[n];
+
+    switch (R.cmd) {
+    case 0:
+        writeLog(n, handleParamEcho(S, R, workMode), QString());
+        break;
+    case 2:
+        if (S.cmd == 1)
+            writeLog(n, handleStatus(S, R), QString());
+        break;
+    case 4: {
+        const int m = R.oldCh;
+        if (validChannel(m) && setInfoList[m].cmd == 4) {
+            clearReplyRecord(devInfoList[m]);
+            qCDebug(lcEngine) << "set channel num success !";
+            setInfoList[m].cmd = 2;
+            setInfoList[m].newCh = 0;
+            R.oldCh = 0;
+        }
+        break;
+    }
+    case 5:
+        if (S.cmd == 5 && diyStepEqual(S.diySteps[0], R.diySteps[0])) {
+            S.cmd = 2;
+            qCDebug(lcEngine) << "set diy functions success !";
+        }
+        break;
+    case 6:
+        if (S.cmd == 6 && R.recNo == S.recNo) {
+            const bool last = makeWorkData(R, workData);
+            // A packet that could not be stored is asked for again.
+            if (!saveWorkData(n, workData))
+                break;
+            if (!last)
+                S.recNo = static_cast<quint16>(R.recNo + 1);
+            else
+                S.cmd = 2;
+        }
+        break;
+    case 7:
+        writeLog(n, handleDiyReadback(S, devInfoList, n), QString());
+        break;
+    case 8: {
+        QString log = QStringLiteral("接收到戳回传");
+        if (S.cmd == 8) {
+            log += QStringLiteral(",收发命令比对成功");
+            if (R.startTime == S.startTime) {
+                log += QStringLiteral(",收发数据比对成功");
+                openRunHeader(n, R);
+                S.cmd = 2;
+                emit sendStartChannel(static_cast<quint16>(n));
+            }
+        }
+        writeLog(n, log, QString());
+        break;
+    }
+    case 9:
+        if (S.cmd == 9) {
+            // The tester's own stamp; after a restart the local one is 0.
+            S.startTime = R.startTime;
+            S.cmd = 6;
+            S.recNo = 1;
+            qCDebug(lcEngine) << "获取运行时间完成：" << R.workTime;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+QString MainFuncHandler::handleParamEcho(CmdInfo &S, const CmdInfo &R, int workMode)
+{
+    QString log = QStringLiteral("回传设置运行数据");
+    if (S.cmd != 0)
+        return log;
+    if (!paramsEqual(S, R))
+        return log + QStringLiteral(",收发比对失败");
+    log += QStringLiteral(",收发比对成功");
+    if (workMode != 0) {
+        S.cmd = 2;
+    } else if (!S.selected) {
+        log += QStringLiteral(", 异常未选中状态!");
+    } else if (R.state != 1) {
+        S.cmd = 1;
+        S.state = 1;
+        qCDebug(lcEngine) << "智能模式设置参数完毕，即将启动...";
+        log += QStringLiteral(", 转为启动!");
+    }
+    return log;
+}
+
+QString MainFuncHandler::handleStatus(CmdInfo &S, const CmdInfo &R)
+{
+    QString log = QStringLiteral("接收到启动回传");
+    if (R.state != S.state)
+        return log + QStringLiteral(",start check fail,function check fail,收发比对失败");
+    log += QStringLiteral(",start check success");
+    if (R.func != S.func)
+        return log + QStringLiteral(",function check fail,收发比对失败");
+    log += QStringLiteral(",function check success,收发比对成功");
+    if (R.state == 1) {
+        createTimePostMark(S.startTime);
+        S.cmd = 8;
+        S.state = 0;
+        log += QStringLiteral(",启动,转为发时间戳");
+    } else {
+        log += QStringLiteral(",停止");
+    }
+    return log;
+}
+
+QString MainFuncHandler::handleDiyReadback(CmdInfo &S, CmdInfo *devInfoList, int n)
+{
+    QString log = QStringLiteral("回传自定义功能数据");
+    if (S.cmd != 7)
+        return log + QStringLiteral(",回传自定义命令比对失败");
+    log += QStringLiteral(",回传自定义命令比对成功");
+    const CmdInfo &R = devInfoList[n];
+    const quint8 f = R.diySteps[1].diyFunc;
+    if (f != S.diySteps[1].diyFunc)
+        return log + QStringLiteral(",回传自定义功能编号比对失败");
+    log += QStringLiteral(",回传自定义功能编号比对成功");
+
+    storeDiyReadback(devInfoList, n);
+    bool result = false;
+    DiyStepInfo local;
+    if (readDiyFunction(n, f, local)) {
+        log += QStringLiteral(",提取本地数据成功");
+        result = diyStepEqual(R.diySteps[1], local);
+        if (result)
+            log += QStringLiteral(",自定义功能数据比对成功");
+        qCDebug(lcEngine).noquote() << "通道 <" << n << " 自定义功能" << f << " > 核对本地自定义数据结果 为"
+                                    << (result ? "true" : "false");
+    }
+    if (S.diySteps[1].diyFunc + 1 <= 6) {
+        S.diySteps[1].diyFunc = static_cast<quint8>(S.diySteps[1].diyFunc + 1);
+    } else {
+        S.diySteps[1].diyFunc = 4;
+        S.cmd = 2;
+        log += QStringLiteral(",回传自定义数据结束");
+    }
+    emit sendGetDiyDataResult(static_cast<quint16>(n), f, result);
+    return log;
+}
+
+bool MainFuncHandler::startSelectedChannels(CmdInfo *setInfoList, const CmdInfo *devInfoList, int count)
+{
+    const int n = boundedCount(count);
+    bool queued = false;
+    for (int ch = 1; ch <= n; ++ch) {
+        CmdInfo &S = setInfoList[ch];
+        if (!S.selected)
+            continue;
+        if (S.state == 1 && devInfoList[ch].state == 1)
+            break;
+        S.cmd = 1;
+        S.state = 1;
+        queued = true;
+    }
+    return !queued;
+}
+
+bool MainFuncHandler::stopSelectedChannels(CmdInfo *setInfoList, int count)
+{
+    const int n = boundedCount(count);
+    bool any = false;
+    for (int ch = 1; ch <= n; ++ch) {
+        CmdInfo &S = setInfoList[ch];
+        if (!S.selected)
+            continue;
+        S.cmd = 1;
+        S.state = 0;
+        any = true;
+    }
+    return !any;
+}
+
+void MainFuncHandler::requestDiyReadback(int count, CmdInfo *setInfoList)
+{
+    const int n = boundedCount(count);
+    for (int ch = 1; ch <= n; ++ch) {
+        setInfoList[ch].cmd = 7;
+        setInfoList[ch].diySteps[1].diyFunc = 4;
+    }
+}
+
+void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo *devInfoList)
+{
+    const int n = boundedCount(count);
+    for (int ch = 1; ch <= n; ++ch) {
+        const CmdInfo &R = devInfoList[ch];
+        if (R.state == 1) {
+            runEndLatch[ch] = false;
+            continue;
+        }
+        if (runEndLatch[ch] || R.state != 0 || R.phase == 3)
+            continue;
+        if (isRunOpen(ch))
+            setInfoList[ch].cmd = 9;
+        runEndLatch[ch] = true;
+    }
+}
+
+void MainFuncHandler::createTimePostMark(quint32 &stamp)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    stamp = now >= 2147483647 ? 0 : static_cast<quint32>(now);
+    qCDebug(lcEngine) << "start create timePostMark : " << stamp;
+}
+
+void MainFuncHandler::superviseCall(CmdInfo &S, const CmdInfo &R)
+{
+    if (R.ch != S.ch) {
+        writeLog(S.ch, QStringLiteral("通道号异常！本机: %1 -- 设备: %2").arg(S.ch).arg(R.ch),
+                 QStringLiteral("无法尝试呼叫通道 %1").arg(S.ch));
+        return;
+    }
+    const int ch = S.ch;
+    if (ch < 0 || ch >= kFileCount)
+        return;
+    if (R.connectCnt != 0)
+        callMissCount[ch] = 0;
+    else if (callMissCount[ch] < kCallMissLimit)
+        ++callMissCount[ch];
+    if (callMissCount[ch] >= kCallMissLimit) {
+        S.cmd = 2;
+        callMissCount[ch] = 0;
+        writeLog(ch, QStringLiteral("尝试呼叫通道 : %1").arg(ch), QString());
+    }
+}

@@ -1,0 +1,57 @@
+#ifndef VOLTARYX_TEST_WINDOWFIXTURE_H
+#define VOLTARYX_TEST_WINDOWFIXTURE_H
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+// Each window test runs in a fresh working directory: the program's files
+// are relative to it.
+struct WorkDir
+{
+    QTemporaryDir dir;
+    QString old = QDir::currentPath();
+    WorkDir() { QDir::setCurrent(dir.path()); }
+    ~WorkDir() { QDir::setCurrent(old); }
+    void writeConfig(int channels, int period)
+    {
+        QFile f(QStringLiteral("zqconfig.txt"));
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("MAX_CHANNEL-%1;SPEED-%2").arg(channels, 3, 10, QLatin1Char('0')).arg(period, 5, 10, QLatin1Char('0')).toLatin1());
+    }
+};
+
+// Answers the next modal message box with `button` and records its text.
+class BoxAnswerer : public QObject
+{
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton button)
+        : answer(button)
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            title = box->windowTitle();
+            text = box->text();
+            ++seen;
+            if (QAbstractButton *b = box->button(answer))
+                b->click();
+            else
+                box->reject();
+        });
+        timer.start();
+    }
+    QMessageBox::StandardButton answer;
+    QTimer timer;
+    QString title;
+    QString text;
+    int seen = 0;
+};
+
+#endif
