@@ -23,7 +23,10 @@ if [ -x "$build/app/voltaryx" ]; then
   else
     exec_cmd=("$build/app/voltaryx")
   fi
-  (cd "$root" && "${exec_cmd[@]}")
+  # The program keeps its files below its working directory.
+  workdir=${VOLTARYX_WORKDIR:-$root/run}
+  mkdir -p "$workdir"
+  (cd "$workdir" && "${exec_cmd[@]}")
 elif [ -n "$sim_pid" ]; then
   echo "The tester simulator is running; press Ctrl+C to stop it."
   wait "$sim_pid"

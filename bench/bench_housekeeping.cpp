@@ -1,0 +1,87 @@
+// The 500 ms housekeeping tick with 99 channels, all online and running:
+// tiles refreshed, pictures, run-end check, voltage extremes, visibility,
+// button states.
+#include "form_dev.h"
+#include "mainwindow.h"
+
+#include <QTimer>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+static void fill(CmdInfo *dev, int ch, int tick)
+{
+    CmdInfo &r = dev[ch];
+    r.connectCnt = 50;
+    r.state = 1;
+    r.phase = 1 + (ch + tick / 8) % 2;
+    r.func = ch % 7 == 0 ? 4 : 3;
+    r.vol = 6.0 + (ch % 20) * 0.1 + tick * 0.001;
+    r.cur = 1.5;
+    r.res = 50.0 + ch * 0.1;
+    r.cap = tick * 0.01;
+    r.hour = tick / 3600;
+    r.minute = tick / 60 % 60;
+    r.second = tick % 60;
+}
+
+static void runTick(benchmark::State &state, bool paint)
+{
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        QFile f(QStringLiteral("zqconfig.txt"));
+        f.open(QIODevice::WriteOnly);
+        f.write("MAX_CHANNEL-099;SPEED-00030");
+    }
+    {
+        MainWindow w;
+        w.housekeepingTimer()->stop();
+        w.show();
+        QApplication::processEvents();
+        for (int ch = 1; ch <= 99; ++ch) {
+            w.tile(ch)->setDisplayEnabled(true);
+            fill(w.replyRecords(), ch, 0);
+        }
+        int tick = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            ++tick;
+            for (int ch = 1; ch <= 99; ++ch)
+                fill(w.replyRecords(), ch, tick); // new values every tick, as on the wire
+            state.ResumeTiming();
+            w.sysTimeHandler();
+            if (paint)
+                QApplication::processEvents(); // the repaint the tick causes
+        }
+    }
+    QDir::setCurrent(old);
+}
+static void BM_HousekeepingTick99(benchmark::State &state) { runTick(state, false); }
+static void BM_HousekeepingTick99WithRepaint(benchmark::State &state) { runTick(state, true); }
+
+static double median(const std::vector<double> &v)
+{
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s[s.size() / 2];
+}
+
+BENCHMARK(BM_HousekeepingTick99)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("median", median);
+BENCHMARK(BM_HousekeepingTick99WithRepaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("median", median);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

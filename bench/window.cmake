@@ -1,0 +1,8 @@
+# Benchmarks of the main window: the housekeeping tick, and polling against
+# the tester simulator (commands per second, resident memory).
+if(TARGET voltaryx_app)
+  voltaryx_add_bench(bench_housekeeping bench_housekeeping.cpp)
+  target_link_libraries(bench_housekeeping PRIVATE voltaryx_app)
+  add_executable(bench_polling bench_polling.cpp)
+  target_link_libraries(bench_polling PRIVATE voltaryx_app Qt5::Test)
+endif()
