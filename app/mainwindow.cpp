@@ -157,6 +157,9 @@ void MainWindow::initSerial()
     });
 
     serialWorkTimer = new QTimer;
+    // The period is the only pacing of the line: a coarse timer loses
+    // a few percent of the polls.
+    serialWorkTimer->setTimerType(Qt::PreciseTimer);
     connect(serialWorkTimer, &QTimer::timeout, this, &MainWindow::serialWorkTimeOut);
     sysTimer = new QTimer(this);
     connect(sysTimer, &QTimer::timeout, this, &MainWindow::sysTimeHandler);
@@ -388,6 +391,7 @@ void MainWindow::handleRecvData(QString data)
         mainFuncHandler->handleReply(setInfoList, devInfoList, c, workMode);
         if (devInfoList[c].cmd == 3)
             emit sendAdjustData(devInfoList[c]);
+        sqliteDataHandler.saveChannelData(devInfoList, c);
     }
     mainFuncHandler->writeLog(0, QStringLiteral("receive : "), data);
 }

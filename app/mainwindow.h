@@ -2,6 +2,7 @@
 #define VOLTARYX_MAINWINDOW_H
 
 #include "cmdinfo.h"
+#include "sqlitedatahandler.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -72,6 +73,7 @@ public:
     int currentWorkMode() const { return workMode; }
     QTimer *pollTimer() const { return serialWorkTimer; }
     QTimer *housekeepingTimer() const { return sysTimer; }
+    SqliteDataHandler &historyStore() { return sqliteDataHandler; }
 
 signals:
     void getPorts();
@@ -151,6 +153,7 @@ private:
     Ui::MainWindow *ui;
     CmdInfo setInfoList[kRecordCount];
     CmdInfo devInfoList[kRecordCount];
+    SqliteDataHandler sqliteDataHandler;
     MainFuncHandler *mainFuncHandler = nullptr;
     ComSerial *comSerial = nullptr;
     QTimer *serialWorkTimer = nullptr;

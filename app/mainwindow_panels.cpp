@@ -59,6 +59,17 @@ bool toCount(const QLineEdit *e, uint &out)
     return ok;
 }
 
+// A selected channel whose parameters (command 0) or DIY data (command 5)
+// the tester has not echoed yet. A start request would replace that command
+// before it went out, and the channel would run its previous set-up.
+bool setupPending(const CmdInfo *setInfoList, int count)
+{
+    for (int ch = 1; ch <= count && ch < kRecordCount; ++ch)
+        if (setInfoList[ch].selected && (setInfoList[ch].cmd == 0 || setInfoList[ch].cmd == 5))
+            return true;
+    return false;
+}
+
 // Rewrites a voltage field only when storing changed the typed value.
 void showStored(QLineEdit *e, double stored)
 {
@@ -787,6 +798,10 @@ void MainWindow::on_pushButton_start_clicked()
         }
         on_pushButton_setBatteryData_clicked();
     } else if (workMode == 2 || workMode == 3) {
+        // START is disabled in this state; a click that came before the
+        // next housekeeping tick is ignored the same way.
+        if (setupPending(setInfoList, maxChannel))
+            return;
         if (mainFuncHandler->startSelectedChannels(setInfoList, devInfoList, maxChannel)) {
             showInfo(QStringLiteral("warning"), QStringLiteral("Can't start the channel of running state !"));
         } else if (workMode == 2) {
@@ -859,6 +874,8 @@ void MainWindow::updateButtonStates()
             }
         }
     }
+    if ((workMode == 2 || workMode == 3) && setupPending(setInfoList, maxChannel))
+        start = false;
     ui->pushButton_start->setEnabled(start);
     setSetFieldsEnabled(set);
     ui->pushButton_selectIntelligentFunc->setEnabled(panels);

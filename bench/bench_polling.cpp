@@ -44,9 +44,32 @@ static bool waitFor(const std::function<bool()> &cond, int ms)
     return cond();
 }
 
+// Reports events whose handling blocks the GUI thread for long.
+class LagApp : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!watch)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const int type = event->type();
+        const bool r = QApplication::notify(receiver, event);
+        const qint64 ms = t.elapsed();
+        if (ms >= 20 && depth == 0)
+            fprintf(stderr, "slow event: %lld ms, type %d, receiver %s %s\n", ms, type,
+                    receiver->metaObject()->className(), qPrintable(receiver->objectName()));
+        return r;
+    }
+    bool watch = false;
+    int depth = 0;
+};
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    LagApp app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QCommandLineParser p;
     p.addOptions({{"sim", "voltaryx-sim executable", "path"},
@@ -55,7 +78,8 @@ int main(int argc, char **argv)
                   {"period", "poll period, ms", "ms", "30"},
                   {"speed", "simulator speed-up", "x", "60"},
                   {"run", "start every channel (cycle)"},
-                  {"screenshot", "save a screenshot after the start", "file"}});
+                  {"screenshot", "save a screenshot after the start", "file"},
+                  {"lag", "report events that block the GUI thread for 20 ms or more"}});
     p.process(app);
     const int channels = p.value("channels").toInt();
     const int period = p.value("period").toInt();
@@ -128,6 +152,7 @@ int main(int argc, char **argv)
         }
     }
 
+    app.watch = p.isSet("lag");
     int sent = 0;
     int ticks = 0;
     QObject::connect(&w, &MainWindow::sendCmd, [&sent] { ++sent; });

@@ -7,6 +7,7 @@
 #include <QSerialPortInfo>
 #include <QTextCodec>
 #include <QThread>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
@@ -17,15 +18,19 @@ std::atomic<bool> sendReady{true};
 
 namespace {
 
-// True when the other end of the line has gone (a hung-up tty).
-bool lineHungUp(QSerialPort *port)
+// True when a read error means the device is gone. On POSIX a hung-up
+// tty says so itself; a read that found nothing (it raced with the reads
+// done inside the write wait) reports an error too, but is no loss.
+bool lineLost(QSerialPort *port, QSerialPort::SerialPortError e)
 {
+    if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError)
+        return false;
 #ifdef Q_OS_UNIX
     pollfd p{int(port->handle()), POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLNVAL));
 #else
     Q_UNUSED(port);
-    return false;
+    return e == QSerialPort::ResourceError;
 #endif
 }
 
@@ -73,16 +78,23 @@ void ComSerial::handleStartWork()
     connect(port, &QSerialPort::readyRead, this, &ComSerial::handleReadyRead);
     // A vanished device (adapter pulled, simulator gone) keeps the read
     // notifier firing with read errors (a hung-up tty reads end-of-file
-    // for ever), so the port is closed as after the silence timeout. A
-    // single empty read is not a loss: only a hung-up line counts.
+    // for ever), so the port is closed as after the silence timeout.
     connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        const bool lost = e == QSerialPort::ResourceError || (e == QSerialPort::ReadError && lineHungUp(port));
-        if (lost && port->isOpen() && !closing) {
+        if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError)
+            return;
+        if (!port->isOpen() || closing)
+            return;
+        if (lineLost(port, e)) {
             qCDebug(lcLink) << "serial port lost:" << port->errorString();
             // Closing emits errors of its own: close once, from the loop.
             closing = true;
             QMetaObject::invokeMethod(this, "handlePortLost", Qt::QueuedConnection);
+            return;
         }
+        // The port stops its read notifications after such an error; the
+        // next read starts them again.
+        port->clearError();
+        QMetaObject::invokeMethod(this, "resumeReading", Qt::QueuedConnection);
     });
 }
 
@@ -135,10 +147,22 @@ void ComSerial::handleReadyRead()
 {
     if (silenceTimer)
         silenceTimer->start();
+    readAvailable();
+}
+
+void ComSerial::resumeReading()
+{
+    if (port->isOpen() && readAvailable() && silenceTimer)
+        silenceTimer->start();
+}
+
+bool ComSerial::readAvailable()
+{
     const QByteArray bytes = port->readAll();
     if (bytes.isEmpty())
-        return;
+        return false;
     emit recvData(wireCodec()->toUnicode(bytes));
+    return true;
 }
 
 void ComSerial::handleCmdInfo(QString info)
@@ -147,8 +171,20 @@ void ComSerial::handleCmdInfo(QString info)
     bool written = false;
     if (port->isOpen()) {
         const QByteArray bytes = wireCodec()->fromUnicode(info);
-        if (port->write(bytes) == bytes.size())
-            written = port->waitForBytesWritten(kWriteWaitMs) || port->bytesToWrite() == 0;
+        if (port->write(bytes) == bytes.size()) {
+            // A short line usually leaves at once; waiting is for the rest.
+            port->flush();
+            // The wait also services reads, and a read hiccup (an empty read
+            // reported as an error) ends it early although the line is fine:
+            // keep waiting for the rest of the second unless the line is gone.
+            QElapsedTimer waited;
+            waited.start();
+            while (port->isOpen() && port->bytesToWrite() > 0 && waited.elapsed() < kWriteWaitMs) {
+                if (!port->waitForBytesWritten(int(kWriteWaitMs - waited.elapsed())) && lineLost(port, port->error()))
+                    break;
+            }
+            written = port->isOpen() && port->bytesToWrite() == 0;
+        }
     }
     sendReady = written;
 }

@@ -47,9 +47,11 @@ private slots:
     void timeout();
     void shutdown();
     void handlePortLost();
+    void resumeReading();
 
 private:
     void closeIfOpen();
+    bool readAvailable();
 
     QThread *thread = nullptr;
     QSerialPort *port = nullptr;

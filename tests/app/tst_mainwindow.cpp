@@ -1,6 +1,7 @@
 #include "form_dev.h"
 #include "mainfunchandler.h"
 #include "mainwindow.h"
+#include "protocol.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
@@ -25,6 +26,7 @@ private slots:
     void failedOpenWarnsOnly();
     void voltageExtremes();
     void connectionPictures();
+    void repliesNamingNoChannelRunNoSequence();
     void exitConfirmation_data();
     void exitConfirmation();
 };
@@ -222,6 +224,31 @@ void TestMainWindow::connectionPictures()
     w.sysTimeHandler();
     QCOMPARE(pic(1), !first); // blinks
     QCOMPARE(pic(2), first);
+}
+
+void TestMainWindow::repliesNamingNoChannelRunNoSequence()
+{
+    WorkDir wd;
+    wd.writeConfig(4, 50);
+    MainWindow w;
+    CmdInfo *set = w.sendRecords();
+    for (int ch = 0; ch <= 5; ++ch) {
+        set[ch].cmd = 9; // waiting for the worked time
+        set[ch].startTime = 0;
+    }
+    // Channel 0, a channel beyond the configured count, and undecodable text.
+    w.handleRecvData(frameBody(QStringLiteral("009S1700000000W0000000100")));
+    w.handleRecvData(frameBody(QStringLiteral("059S1700000000W0000000100")));
+    w.handleRecvData(QStringLiteral("garbage\r\n"));
+    for (int ch = 0; ch <= 5; ++ch) {
+        QCOMPARE(set[ch].cmd, 9);
+        QCOMPARE(set[ch].startTime, 0u);
+    }
+    // The same reply for a real channel advances it and adopts the stamp.
+    w.handleRecvData(frameBody(QStringLiteral("029S1700000000W0000000100")));
+    QCOMPARE(set[2].cmd, 6);
+    QCOMPARE(set[2].recNo, quint16(1));
+    QCOMPARE(set[2].startTime, 1700000000u);
 }
 
 void TestMainWindow::exitConfirmation_data()
