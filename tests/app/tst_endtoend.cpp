@@ -90,12 +90,7 @@ void TestEndToEnd::startSim(const SimConfig &cfg)
 
 void TestEndToEnd::connectWindow()
 {
-    auto *combo = win->findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
-    QTest::mouseClick(win->findChild<QPushButton *>(QStringLiteral("pushButton_refresh")), Qt::LeftButton);
-    QTRY_VERIFY(combo->findText(sim->portPath()) >= 0);
-    combo->setCurrentIndex(combo->findText(sim->portPath()));
-    QTest::mouseClick(win->findChild<QPushButton *>(QStringLiteral("pushButton_connect")), Qt::LeftButton);
-    QTRY_VERIFY(win->isPortOpen());
+    connectToPort(win.get(), sim->portPath());
 }
 
 // A start queued in the send records, as the set-up panel and START do.

@@ -205,12 +205,9 @@ void TestPanels::startSim(int channels, const QList<double> &socs)
 
 void TestPanels::connectWindow()
 {
-    QComboBox *ports = combo("comboBox_serialNum");
-    click("pushButton_refresh");
-    QTRY_VERIFY_WITH_TIMEOUT(ports->findText(sim->portPath()) >= 0, 60000);
-    ports->setCurrentIndex(ports->findText(sim->portPath()));
-    click("pushButton_connect");
-    QTRY_VERIFY_WITH_TIMEOUT(win->isPortOpen(), 60000);
+    connectToPort(win.get(), sim->portPath());
+    if (QTest::currentTestFailed())
+        return;
     // The DIY read-back of the connection is over and every tile shows its cell.
     for (int ch = 1; ch <= win->channelCount(); ++ch) {
         QTRY_COMPARE_WITH_TIMEOUT(win->sendRecords()[ch].cmd, 2, 60000);

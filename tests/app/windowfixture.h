@@ -1,8 +1,13 @@
 #ifndef VOLTARYX_TEST_WINDOWFIXTURE_H
 #define VOLTARYX_TEST_WINDOWFIXTURE_H
 
+#include "mainwindow.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -53,5 +58,17 @@ public:
     QString text;
     int seen = 0;
 };
+
+// Chooses a port in the list and connects, as the operator does. On a
+// failure the current test has failed; callers check QTest::currentTestFailed().
+inline void connectToPort(MainWindow *win, const QString &port, int timeoutMs = 60000)
+{
+    auto *combo = win->findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
+    QTest::mouseClick(win->findChild<QPushButton *>(QStringLiteral("pushButton_refresh")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(combo->findText(port) >= 0, timeoutMs);
+    combo->setCurrentIndex(combo->findText(port));
+    QTest::mouseClick(win->findChild<QPushButton *>(QStringLiteral("pushButton_connect")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(win->isPortOpen(), timeoutMs);
+}
 
 #endif

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "sqlitedatahandler.h"
 #include "testersim.h"
+#include "../app/windowfixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -19,20 +20,6 @@
 #include <memory>
 
 namespace {
-
-struct WorkDir
-{
-    QTemporaryDir dir;
-    QString old = QDir::currentPath();
-    WorkDir() { QDir::setCurrent(dir.path()); }
-    ~WorkDir() { QDir::setCurrent(old); }
-    void writeConfig(int channels, int period)
-    {
-        QFile f(QStringLiteral("zqconfig.txt"));
-        f.open(QIODevice::WriteOnly);
-        f.write(QStringLiteral("MAX_CHANNEL-%1;SPEED-%2").arg(channels, 3, 10, QLatin1Char('0')).arg(period, 5, 10, QLatin1Char('0')).toLatin1());
-    }
-};
 
 // What the simulator reports for a channel at one moment.
 struct Snap
@@ -176,12 +163,7 @@ void TestRecordingEndToEnd::startSim(const SimConfig &cfg)
 
 void TestRecordingEndToEnd::connectWindow()
 {
-    auto *combo = win->findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
-    QTest::mouseClick(win->findChild<QPushButton *>(QStringLiteral("pushButton_refresh")), Qt::LeftButton);
-    QTRY_VERIFY(combo->findText(sim->portPath()) >= 0);
-    combo->setCurrentIndex(combo->findText(sim->portPath()));
-    QTest::mouseClick(win->findChild<QPushButton *>(QStringLiteral("pushButton_connect")), Qt::LeftButton);
-    QTRY_VERIFY(win->isPortOpen());
+    connectToPort(win.get(), sim->portPath());
 }
 
 // A start queued in the send records, as the set-up panel and START do.
