@@ -1,10 +1,10 @@
 #include "platform.h"
 
+#include <QtGlobal>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
-
-#include <QtGlobal>
 
 bool keepSystemAwake()
 {

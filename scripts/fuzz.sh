@@ -4,7 +4,7 @@
 #   scripts/fuzz.sh [seconds]     (default 600)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" fuzz
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DVOLTARYX_BUILD_FUZZ=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_decode

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the run need.
+# Installs the Debian 12 packages the build, the tests and the run need
+# ("fuzz" as the argument adds what the fuzz targets need).
 # Packages already present are skipped, so a second run costs a second.
 set -euo pipefail
 
@@ -11,8 +12,11 @@ packages=(
   xvfb xauth
   poppler-utils
   libbenchmark-dev
-  clang libclang-rt-dev
 )
+# The fuzz targets need clang with its sanitizer runtimes.
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
