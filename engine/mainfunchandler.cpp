@@ -372,7 +372,10 @@ quint16 MainFuncHandler::getSerialSpeed()
     return static_cast<quint16>(boundedNumber(textAfter(content, kSpeedKey, 5), 65535));
 }
 
-bool MainFuncHandler::setMaxChannel(quint8 count)
+// Rewrites the configuration file, keeping whichever value is not given
+// (-1) from the file as it stands. An empty or unreadable file is not
+// rewritten.
+bool MainFuncHandler::rewriteConfig(int count, int period)
 {
     qCDebug(lcEngine) << "即将配置文件 ...";
     QString content;
@@ -381,27 +384,24 @@ bool MainFuncHandler::setMaxChannel(quint8 count)
         qCDebug(lcEngine) << "配置文件异常！";
         return false;
     }
-    const int period = boundedNumber(textAfter(content, kSpeedKey, 5), 65535);
+    if (count < 0)
+        count = boundedNumber(textAfter(content, kMaxKey, 3), 255);
+    if (period < 0)
+        period = boundedNumber(textAfter(content, kSpeedKey, 5), 65535);
     return fileOperate.writeAll(QStringLiteral("MAX_CHANNEL-%1;SPEED-%2")
                                     .arg(zero3(count))
                                     .arg(period, 5, 10, QLatin1Char('0')),
                                 configFileName);
 }
 
+bool MainFuncHandler::setMaxChannel(quint8 count)
+{
+    return rewriteConfig(count, -1);
+}
+
 bool MainFuncHandler::setSerialSpeed(quint16 period)
 {
-    qCDebug(lcEngine) << "即将配置文件 ...";
-    QString content;
-    fileOperate.readAll(content, configFileName);
-    if (content.isEmpty()) {
-        qCDebug(lcEngine) << "配置文件异常！";
-        return false;
-    }
-    const int count = boundedNumber(textAfter(content, kMaxKey, 3), 255);
-    return fileOperate.writeAll(QStringLiteral("MAX_CHANNEL-%1;SPEED-%2")
-                                    .arg(zero3(count))
-                                    .arg(period, 5, 10, QLatin1Char('0')),
-                                configFileName);
+    return rewriteConfig(-1, period);
 }
 
 bool MainFuncHandler::saveDiyData(const CmdInfo &record, int which)

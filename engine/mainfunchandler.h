@@ -94,6 +94,7 @@ public:
 
 private:
     QString funcNameText(int func) const;
+    bool rewriteConfig(int count, int period);
     bool readExisting(const QString &path, QString &content);
     QStringList runDirectorySections(bool &ok);
     QString handleParamEcho(CmdInfo &S, const CmdInfo &R, int workMode);
