@@ -379,14 +379,7 @@ void SqliteDataHandler::startRun(CmdInfo &r, quint16 ch)
     filePaths[ch] = QFileInfo(filePrefix() + name + QStringLiteral(".db")).absoluteFilePath();
 
     s.procedureCount = 1;
-    s.tableName = tableName(r.phase, s.procedureCount, ch, r.func);
-    createTable(s.connectionName, s.tableName);
-
-    SaveData row;
-    row.name = kRowName;
-    row.procedure = s.procedureCount;
-    row.vol = r.vol;
-    writeRow(ch, row);
+    openProcedureTable(r, ch);
 
     // The run starts here: the time shown must not run on from a previous one.
     r.hour = 0;
@@ -402,10 +395,11 @@ void SqliteDataHandler::startRun(CmdInfo &r, quint16 ch)
     }
 }
 
-void SqliteDataHandler::newProcedure(const CmdInfo &r, quint16 ch)
+// Creates the table of the channel's current procedure and writes its
+// row 0 marker.
+void SqliteDataHandler::openProcedureTable(const CmdInfo &r, quint16 ch)
 {
     SqlChannelInfo &s = channels[ch];
-    ++s.procedureCount;
     s.tableName = tableName(r.phase, s.procedureCount, ch, r.func);
     createTable(s.connectionName, s.tableName);
 
@@ -414,6 +408,13 @@ void SqliteDataHandler::newProcedure(const CmdInfo &r, quint16 ch)
     row.procedure = s.procedureCount;
     row.vol = r.vol;
     writeRow(ch, row);
+}
+
+void SqliteDataHandler::newProcedure(const CmdInfo &r, quint16 ch)
+{
+    SqlChannelInfo &s = channels[ch];
+    ++s.procedureCount;
+    openProcedureTable(r, ch);
     s.lastPhase = r.phase;
 
     SqlChannelInfo &pub = sqlChannelInfoList[ch];

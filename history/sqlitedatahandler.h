@@ -101,6 +101,7 @@ private:
     bool sampleByDeviceTime(const CmdInfo &r, quint16 channel);
     bool sampleBalance(const CmdInfo &r, quint16 channel);
     void newProcedure(const CmdInfo &r, quint16 channel);
+    void openProcedureTable(const CmdInfo &r, quint16 channel);
     void writeWorkEndRow(const CmdInfo &r, quint16 channel);
     void checkProcedureEnd(const CmdInfo &r, quint16 channel);
 
