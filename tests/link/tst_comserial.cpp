@@ -1,10 +1,11 @@
 #include "../common/pty.h"
+#include "../common/threadspy.h"
 #include "comserial.h"
 #include "virtualports.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
+#include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,9 +67,9 @@ void TestComSerial::cleanup()
 
 bool TestComSerial::open(const QString &path)
 {
-    QSignalSpy spy(com, &ComSerial::openPortRes);
+    ThreadSpy spy(com, &ComSerial::openPortRes);
     emit drv->openPorts(path);
-    if (!spy.wait(3000))
+    if (!spy.waitFor(1))
         return false;
     return spy.at(0).at(0).toBool();
 }
@@ -103,9 +104,9 @@ void TestComSerial::peerChunkArrivesAsOneText()
 {
     TestPty pty;
     QVERIFY(open(pty.slavePath()));
-    QSignalSpy spy(com, &ComSerial::recvData);
+    ThreadSpy spy(com, &ComSerial::recvData);
     QVERIFY(pty.write("_08012E7\r\n_08022E5\r\n"));
-    QVERIFY(spy.wait(3000));
+    QVERIFY(spy.waitFor(1));
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("_08012E7\r\n_08022E5\r\n"));
 }
 
@@ -148,30 +149,30 @@ void TestComSerial::sendReadyFollowsWriteOutcome()
 
 void TestComSerial::closeAlwaysReportsTrue()
 {
-    QSignalSpy spy(com, &ComSerial::closePortRes);
+    ThreadSpy spy(com, &ComSerial::closePortRes);
     emit drv->closePorts(QString()); // nothing open
-    QVERIFY(spy.wait(3000));
+    QVERIFY(spy.waitFor(1));
     QCOMPARE(spy.at(0).at(0).toBool(), true);
 
     TestPty pty;
     QVERIFY(open(pty.slavePath()));
     emit drv->closePorts(QStringLiteral("ignored"));
-    QTRY_COMPARE(spy.count(), 2);
+    QVERIFY(spy.waitFor(2));
     QCOMPARE(spy.at(1).at(0).toBool(), true);
     QVERIFY(pty.slaveClosed());
 }
 
 void TestComSerial::vanishedPeerClosesPort()
 {
-    QSignalSpy spy(com, &ComSerial::closePortRes);
-    QSignalSpy lost(com, &ComSerial::portLost);
+    ThreadSpy spy(com, &ComSerial::closePortRes);
+    ThreadSpy lost(com, &ComSerial::portLost);
     QString path;
     {
         TestPty pty;
         path = pty.slavePath();
         QVERIFY(open(path));
     } // master closed: the device is gone
-    QVERIFY(spy.wait(5000));
+    QVERIFY(spy.waitFor(1, 5000));
     QCOMPARE(spy.at(0).at(0).toBool(), true);
     QCOMPARE(lost.count(), 1);
     QCOMPARE(lost.at(0).at(0).toString(), path);
@@ -188,15 +189,20 @@ void TestComSerial::portListAddsVirtualPorts()
     QFile::remove(stale);
     QVERIFY(QFile::link(QStringLiteral("/nonexistent/pts"), stale));
 
-    QSignalSpy spy(com, &ComSerial::portList);
+    ThreadSpy spy(com, &ComSerial::portList);
     emit drv->getPorts();
-    QVERIFY(spy.wait(3000));
+    QVERIFY(spy.waitFor(1));
     const QStringList names = spy.at(0).at(0).toStringList();
-    const QStringList virtualPorts = listVirtualPorts();
-    QVERIFY(virtualPorts.contains(link));
-    QVERIFY(!virtualPorts.contains(stale));
-    // Virtual ports come after the system's ports, by full path.
-    QCOMPARE(names.mid(names.size() - virtualPorts.size()), virtualPorts);
+    QVERIFY(listVirtualPorts().contains(link));
+    QVERIFY(!names.contains(stale));
+    // Virtual ports come after the system's ports, by full path. Other
+    // tests' simulators may come and go in the folder meanwhile, so only
+    // the order is compared.
+    const int linkAt = names.indexOf(link);
+    QVERIFY(linkAt >= 0);
+    const auto systemPorts = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : systemPorts)
+        QVERIFY(names.indexOf(info.portName()) < linkAt);
 
     // The listed path opens through the same code path as a real adapter.
     QVERIFY(open(link));

@@ -1,4 +1,5 @@
 #include "simport.h"
+#include "../common/threadspy.h"
 
 #include "comserial.h"
 #include "protocol.h"
@@ -6,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QScopedPointer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -234,8 +234,8 @@ void TestSimFaults::serialWorkerReconnectsAfterUnplug()
         buffer += text;
         decoded = decodeReply(buffer, recs.data());
     });
-    QSignalSpy opened(&com, &ComSerial::openPortRes);
-    QSignalSpy closed(&com, &ComSerial::closePortRes);
+    ThreadSpy opened(&com, &ComSerial::openPortRes);
+    ThreadSpy closed(&com, &ComSerial::closePortRes);
     const auto poll = [&](int ch) {
         QString line;
         encodeCommand(command(ch, 2), line);

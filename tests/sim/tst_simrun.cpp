@@ -1,4 +1,5 @@
 #include "simport.h"
+#include "../common/threadspy.h"
 
 #include "comserial.h"
 #include "protocol.h"
@@ -6,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QScopedPointer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -288,9 +288,9 @@ void TestSimRun::runSequenceThroughSerialWorker()
         buffer += text;
         decoded = decodeReply(buffer, recs.data());
     });
-    QSignalSpy opened(&com, &ComSerial::openPortRes);
+    ThreadSpy opened(&com, &ComSerial::openPortRes);
     emit drv.openPorts(sim->portPath());
-    QVERIFY(opened.wait(3000));
+    QVERIFY(opened.waitFor(1));
     QVERIFY(opened.at(0).at(0).toBool());
 
     const auto ask = [&](const CmdInfo &c) -> int {
