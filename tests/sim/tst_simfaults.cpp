@@ -1,11 +1,9 @@
 #include "simport.h"
-#include "../common/threadspy.h"
+#include "workerlink.h"
 
-#include "comserial.h"
 #include "protocol.h"
 #include "testersim.h"
 
-#include <QElapsedTimer>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -213,40 +211,17 @@ void TestSimFaults::unplugComesBackOnSameLink()
     QVERIFY(!slaves.isEmpty());
 }
 
-class Driver : public QObject
-{
-    Q_OBJECT
-signals:
-    void sendCmd(QString);
-    void openPorts(QString);
-};
-
 void TestSimFaults::serialWorkerReconnectsAfterUnplug()
 {
     port.close();
-    ComSerial com;
-    Driver drv;
-    connect(&drv, &Driver::sendCmd, &com, &ComSerial::handleCmdInfo);
-    connect(&drv, &Driver::openPorts, &com, &ComSerial::handleOpenPort);
-    QString buffer;
-    int decoded = 0;
-    connect(&com, &ComSerial::recvData, this, [&](const QString &text) {
-        buffer += text;
-        decoded = decodeReply(buffer, recs.data());
-    });
-    ThreadSpy opened(&com, &ComSerial::openPortRes);
-    ThreadSpy closed(&com, &ComSerial::closePortRes);
-    const auto poll = [&](int ch) {
-        QString line;
-        encodeCommand(command(ch, 2), line);
-        emit drv.sendCmd(line);
-    };
+    WorkerLink link(recs);
+    const auto poll = [&](int ch) { link.send(command(ch, 2)); };
 
-    emit drv.openPorts(sim->portPath());
-    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 3000);
-    QVERIFY(opened.at(0).at(0).toBool());
+    link.open(sim->portPath());
+    QVERIFY(link.opened.waitFor(1));
+    QVERIFY(link.opened.at(0).at(0).toBool());
     poll(2);
-    QTRY_COMPARE_WITH_TIMEOUT(decoded, 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.decoded, 2, 3000);
 
     SimFaultRates rates;
     rates.unplug = 1.0;
@@ -255,16 +230,16 @@ void TestSimFaults::serialWorkerReconnectsAfterUnplug()
     QTRY_VERIFY_WITH_TIMEOUT(sim->faultCount(SimFault::Unplug) == 1, 3000);
     sim->setFaultRates(SimFaultRates());
     // The worker notices the vanished line and closes the port itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty(), 5000);
-    QVERIFY(closed.at(0).at(0).toBool());
+    QVERIFY(link.closed.waitFor(1, 5000));
+    QVERIFY(link.closed.at(0).at(0).toBool());
     QTRY_VERIFY_WITH_TIMEOUT(sim->isPlugged(), 3000);
 
-    decoded = 0;
-    emit drv.openPorts(sim->portPath());
-    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, 3000);
-    QVERIFY(opened.at(1).at(0).toBool());
+    link.decoded = 0;
+    link.open(sim->portPath());
+    QVERIFY(link.opened.waitFor(2));
+    QVERIFY(link.opened.at(1).at(0).toBool());
     poll(4);
-    QTRY_COMPARE_WITH_TIMEOUT(decoded, 4, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.decoded, 4, 3000);
 }
 
 QTEST_GUILESS_MAIN(TestSimFaults)

@@ -1,7 +1,6 @@
 #include "simport.h"
-#include "../common/threadspy.h"
+#include "workerlink.h"
 
-#include "comserial.h"
 #include "protocol.h"
 #include "testersim.h"
 
@@ -267,43 +266,14 @@ void TestSimRun::repeatedRunControlIsHarmless()
 
 // The program's own serial worker opens the published port and goes through
 // DIY read-back, set-up, start, stamp, polling and download.
-class Driver : public QObject
-{
-    Q_OBJECT
-signals:
-    void sendCmd(QString);
-    void openPorts(QString);
-};
-
 void TestSimRun::runSequenceThroughSerialWorker()
 {
     port.close();
-    ComSerial com;
-    Driver drv;
-    connect(&drv, &Driver::sendCmd, &com, &ComSerial::handleCmdInfo);
-    connect(&drv, &Driver::openPorts, &com, &ComSerial::handleOpenPort);
-    QString buffer;
-    int decoded = 0;
-    connect(&com, &ComSerial::recvData, this, [&](const QString &text) {
-        buffer += text;
-        decoded = decodeReply(buffer, recs.data());
-    });
-    ThreadSpy opened(&com, &ComSerial::openPortRes);
-    emit drv.openPorts(sim->portPath());
-    QVERIFY(opened.waitFor(1));
-    QVERIFY(opened.at(0).at(0).toBool());
-
-    const auto ask = [&](const CmdInfo &c) -> int {
-        decoded = 0;
-        QString line;
-        encodeCommand(c, line);
-        emit drv.sendCmd(line);
-        QElapsedTimer t;
-        t.start();
-        while (decoded == 0 && t.elapsed() < 3000)
-            QTest::qWait(2);
-        return decoded;
-    };
+    WorkerLink link(recs);
+    link.open(sim->portPath());
+    QVERIFY(link.opened.waitFor(1));
+    QVERIFY(link.opened.at(0).at(0).toBool());
+    const auto ask = [&](const CmdInfo &c) { return link.ask(c); };
     const int ch = 4;
     for (int f = FuncDiy1; f <= FuncDiy3; ++f) {
         CmdInfo c = command(ch, 7);
