@@ -45,10 +45,10 @@ ComSerial::ComSerial()
     : QObject(nullptr)
 {
     connect(this, &ComSerial::startWork, this, &ComSerial::handleStartWork);
-    thread = new QThread;
-    thread->setObjectName(QStringLiteral("ComSerial"));
-    moveToThread(thread);
-    thread->start(QThread::InheritPriority);
+    workerThread = new QThread;
+    workerThread->setObjectName(QStringLiteral("ComSerial"));
+    moveToThread(workerThread);
+    workerThread->start(QThread::InheritPriority);
     emit startWork();
 }
 
@@ -56,11 +56,11 @@ ComSerial::~ComSerial()
 {
     // Port and timer belong to the worker thread: release them there, then
     // stop and join it.
-    if (thread->isRunning())
+    if (workerThread->isRunning())
         QMetaObject::invokeMethod(this, "shutdown", Qt::BlockingQueuedConnection);
-    thread->quit();
-    thread->wait();
-    delete thread;
+    workerThread->quit();
+    workerThread->wait();
+    delete workerThread;
 }
 
 void ComSerial::shutdown()
@@ -118,6 +118,11 @@ void ComSerial::closeIfOpen()
 
 void ComSerial::handleOpenPort(QString name)
 {
+    // Requests still queued when the worker shuts down find no port.
+    if (!port) {
+        emit openPortRes(false);
+        return;
+    }
     closing = false;
     closeIfOpen();
     port->setPortName(name);
@@ -152,7 +157,7 @@ void ComSerial::handleReadyRead()
 
 void ComSerial::resumeReading()
 {
-    if (port->isOpen() && readAvailable() && silenceTimer)
+    if (port && port->isOpen() && readAvailable() && silenceTimer)
         silenceTimer->start();
 }
 
@@ -169,7 +174,7 @@ void ComSerial::handleCmdInfo(QString info)
 {
     qCDebug(lcLink) << "---send data--- : " << info;
     bool written = false;
-    if (port->isOpen()) {
+    if (port && port->isOpen()) {
         const QByteArray bytes = wireCodec()->fromUnicode(info);
         if (port->write(bytes) == bytes.size()) {
             // A short line usually leaves at once; waiting is for the rest.
@@ -208,9 +213,11 @@ void ComSerial::timeout()
 
 void ComSerial::handlePortLost()
 {
-    // A reopen in between has already replaced the lost port.
-    if (!closing)
+    // A reopen or a close in between has already dealt with the lost port.
+    if (!closing || !port || !port->isOpen()) {
+        closing = false;
         return;
+    }
     emit portLost(openedName);
     handleClosePort(QString());
     // Cleared only now: closing raises errors of its own.

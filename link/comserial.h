@@ -53,7 +53,7 @@ private:
     void closeIfOpen();
     bool readAvailable();
 
-    QThread *thread = nullptr;
+    QThread *workerThread = nullptr;
     QSerialPort *port = nullptr;
     QTimer *silenceTimer = nullptr;
     bool closing = false;

@@ -1,6 +1,7 @@
 #include "protocol.h"
 
 #include <array>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcLink, "voltaryx.link")
 
@@ -55,11 +56,15 @@ QString after(const QString &p, QChar tag, int offset, int n)
     return p.mid(p.indexOf(tag) + 1 + offset, n);
 }
 
+// Fields are read as signed 32-bit numbers (a 32-bit stamp of -1 is kept
+// as its bit pattern); a number a narrower field cannot hold did not convert.
 template <typename T>
 void setInt(const QString &text, T &field)
 {
     bool ok = false;
     const int v = text.toInt(&ok);
+    if constexpr (sizeof(T) < sizeof(int))
+        ok = ok && v >= int(std::numeric_limits<T>::min()) && v <= int(std::numeric_limits<T>::max());
     if (ok)
         field = static_cast<T>(v);
 }
@@ -319,9 +324,10 @@ void decodeWorkRecord(const QString &p, CmdInfo &rec)
     setInt(p.mid(t + 1, 3), rec.recHour);
     setInt(p.mid(t + 4, 2), rec.recMinute);
     const int pp = p.indexOf(QLatin1Char('P'));
-    qCDebug(lcLink) << "receive strinfo.first " << pp + 1;
-    setDouble(p.mid(pp + 1, 6), rec.recCap);
-    qCDebug(lcLink) << " receive_double : " << rec.recCap;
+    qCDebug(lcLink).nospace() << "receive strinfo.first " << pp + 1;
+    const QString cap = p.mid(pp + 1, 6);
+    qCDebug(lcLink).nospace() << " receive_double : " << cap.toDouble();
+    setDouble(cap, rec.recCap);
     setBool(p.mid(pp + 7, 1), rec.recLast);
 }
 

@@ -188,6 +188,11 @@ void TestComSerial::portListAddsVirtualPorts()
     const QString stale = link + QStringLiteral("-stale");
     QFile::remove(stale);
     QVERIFY(QFile::link(QStringLiteral("/nonexistent/pts"), stale));
+    // Left behind, the link would list a later pseudo-terminal of that name.
+    const auto removeLinks = qScopeGuard([&] {
+        QFile::remove(link);
+        QFile::remove(stale);
+    });
 
     ThreadSpy spy(com, &ComSerial::portList);
     emit drv->getPorts();
@@ -208,8 +213,6 @@ void TestComSerial::portListAddsVirtualPorts()
     QVERIFY(open(link));
     emit drv->sendCmd(QStringLiteral("_08012E7\r\n"));
     QCOMPARE(pty.readUntil("\r\n"), QByteArray("_08012E7\r\n"));
-    QFile::remove(link);
-    QFile::remove(stale);
 }
 
 QTEST_GUILESS_MAIN(TestComSerial)

@@ -397,6 +397,18 @@ void TestProtocol::failedFieldKeepsOldValue()
     QCOMPARE(recs[5].cur, 1.5);
     QCOMPARE(recs[5].minute, 3);
     QCOMPARE(recs[5].cap, 1.5);
+
+    // A number the field cannot hold is no number for it: record "-001"
+    // keeps the old record number instead of wrapping to 65535.
+    recs[11].recNo = 7;
+    buf = reply(QStringLiteral("1161-0012R0041.5T00159P01.2501"));
+    QCOMPARE(decodeReply(buf, recs.get()), 11);
+    QCOMPARE(recs[11].recNo, quint16(7));
+    QCOMPARE(int(recs[11].recSubFunc), 2);
+    // A stamp is read as a signed 32-bit number and kept as its bit pattern.
+    buf = reply(QStringLiteral("128S-000000001"));
+    QCOMPARE(decodeReply(buf, recs.get()), 12);
+    QCOMPARE(recs[12].startTime, 4294967295u);
 }
 
 void TestProtocol::missingTag()
