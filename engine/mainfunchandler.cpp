@@ -50,15 +50,12 @@ QString textAfter(const QString &content, const QString &key, int n)
     return content.mid(at + key.size(), n);
 }
 
-// Decimal number of at most the given width; 0 when it does not convert,
-// saturated to 0..limit.
-int boundedNumber(const QString &text, int limit)
+// Decimal number; 0 when it does not convert or is negative.
+int plainNumber(const QString &text)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
-    if (!ok || v < 0)
-        return 0;
-    return std::min(v, limit);
+    return ok && v > 0 ? v : 0;
 }
 
 // The run of digits following the first "CUR" of text, -1 without one.
@@ -297,6 +294,12 @@ bool MainFuncHandler::readExisting(const QString &path, QString &content)
     return false;
 }
 
+void MainFuncHandler::initLogFileNames()
+{
+    for (int i = 0; i < kFileCount; ++i)
+        logFileNames[i] = QStringLiteral("./w_log/zqdata%1.txt").arg(zero3(i));
+}
+
 void MainFuncHandler::initFiles()
 {
     configFileName = QStringLiteral("./zqconfig.txt");
@@ -305,8 +308,8 @@ void MainFuncHandler::initFiles()
         diyFileNames[i] = QStringLiteral("./w_work/zqdiy%1.txt").arg(i, 2, 10, QLatin1Char('0'));
         dataFileNames[i] = QStringLiteral("./w_data/zqdata%1.txt").arg(zero3(i));
         professionFileNames[i] = QStringLiteral("./w_work/zqprofession%1.txt").arg(zero3(i));
-        logFileNames[i] = QStringLiteral("./w_log/zqdata%1.txt").arg(zero3(i));
     }
+    initLogFileNames();
 
     if (!FileOperate::exists(configFileName)) {
         if (fileOperate.writeAll(QStringLiteral("MAX_CHANNEL-032;SPEED-00050"), configFileName))
@@ -358,7 +361,7 @@ quint8 MainFuncHandler::getMaxChannel()
         qCDebug(lcEngine) << "配置文件异常!";
         return 0;
     }
-    return static_cast<quint8>(boundedNumber(textAfter(content, kMaxKey, 3), kMaxChannel));
+    return static_cast<quint8>(std::min(plainNumber(textAfter(content, kMaxKey, 3)), kMaxChannel));
 }
 
 quint16 MainFuncHandler::getSerialSpeed()
@@ -369,7 +372,7 @@ quint16 MainFuncHandler::getSerialSpeed()
         qCDebug(lcEngine) << "配置文件异常!";
         return 0;
     }
-    return static_cast<quint16>(boundedNumber(textAfter(content, kSpeedKey, 5), 65535));
+    return static_cast<quint16>(plainNumber(textAfter(content, kSpeedKey, 5)));
 }
 
 // Rewrites the configuration file, keeping whichever value is not given
@@ -384,10 +387,11 @@ bool MainFuncHandler::rewriteConfig(int count, int period)
         qCDebug(lcEngine) << "配置文件异常！";
         return false;
     }
+    // The value kept is taken as the file's field type holds it.
     if (count < 0)
-        count = boundedNumber(textAfter(content, kMaxKey, 3), 255);
+        count = static_cast<quint8>(plainNumber(textAfter(content, kMaxKey, 3)));
     if (period < 0)
-        period = boundedNumber(textAfter(content, kSpeedKey, 5), 65535);
+        period = static_cast<quint16>(plainNumber(textAfter(content, kSpeedKey, 5)));
     return fileOperate.writeAll(QStringLiteral("MAX_CHANNEL-%1;SPEED-%2")
                                     .arg(zero3(count))
                                     .arg(period, 5, 10, QLatin1Char('0')),
@@ -673,13 +677,12 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
         return false;
 
     if (w.recLast) {
-        // Keep at most kMaxRuns runs: the oldest go before the new one is added.
-        int records = content.count(QLatin1Char('+'));
-        if (records >= kMaxRuns)
+        // From the hundredth run on, the oldest run makes room for the new one.
+        if (runNumberIn(content.section(QLatin1Char('+'), 1, 1)) >= kMaxRuns) {
             qCDebug(lcEngine) << "保存的数据超过最大限制!";
-        while (records >= kMaxRuns) {
-            content.truncate(content.lastIndexOf(QLatin1Char('+')));
-            --records;
+            const int oldest = content.lastIndexOf(QLatin1Char('+'));
+            if (oldest >= 0)
+                content.truncate(oldest);
         }
     }
 

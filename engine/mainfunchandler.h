@@ -93,6 +93,7 @@ public:
     WorkData workData;
 
 private:
+    void initLogFileNames();
     QString funcNameText(int func) const;
     bool rewriteConfig(int count, int period);
     bool readExisting(const QString &path, QString &content);

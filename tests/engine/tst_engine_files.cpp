@@ -162,7 +162,7 @@ void TestEngineFiles::configRead_data()
     QTest::newRow("150 clamps") << "MAX_CHANNEL-150;SPEED-00050" << 99 << 50;
     QTest::newRow("300 clamps") << "MAX_CHANNEL-300;SPEED-00200" << 99 << 200;
     QTest::newRow("period not clamped") << "MAX_CHANNEL-001;SPEED-00010" << 1 << 10;
-    QTest::newRow("period above 16 bits saturates") << "MAX_CHANNEL-005;SPEED-99999" << 5 << 65535;
+    QTest::newRow("period keeps its low 16 bits") << "MAX_CHANNEL-005;SPEED-99999" << 5 << 34463;
     QTest::newRow("no period key") << "MAX_CHANNEL-012" << 12 << 0;
     QTest::newRow("not numbers") << "MAX_CHANNEL-abc;SPEED-x1234" << 0 << 0;
     QTest::newRow("negative") << "MAX_CHANNEL--12;SPEED--0050" << 0 << 0;
@@ -204,6 +204,13 @@ void TestEngineFiles::configWrite()
     writeText(path, QStringLiteral("MAX_CHANNEL-150;SPEED-00050"));
     QVERIFY(engine.setSerialSpeed(60));
     QCOMPARE(readText(path), QStringLiteral("MAX_CHANNEL-150;SPEED-00060"));
+    // Values kept are taken as their field types hold them.
+    writeText(path, QStringLiteral("MAX_CHANNEL-999;SPEED-00050"));
+    QVERIFY(engine.setSerialSpeed(40));
+    QCOMPARE(readText(path), QStringLiteral("MAX_CHANNEL-231;SPEED-00040"));
+    writeText(path, QStringLiteral("MAX_CHANNEL-005;SPEED-99999"));
+    QVERIFY(engine.setMaxChannel(16));
+    QCOMPARE(readText(path), QStringLiteral("MAX_CHANNEL-016;SPEED-34463"));
 
     writeText(path, QString());
     QVERIFY(!engine.setMaxChannel(3));
