@@ -149,12 +149,7 @@ void MainWindow::initSerial()
     connect(comSerial, &ComSerial::openPortRes, this, &MainWindow::handleOpenPortRes);
     connect(comSerial, &ComSerial::closePortRes, this, &MainWindow::handleClosePortRes);
     connect(comSerial, &ComSerial::recvData, this, &MainWindow::handleRecvData);
-    // A device that vanished is treated as unplugged: the tiles are cleared.
-    connect(comSerial, &ComSerial::portLost, this, [this](QString) {
-        if (portOpened)
-            portList.removeAll(currentPortName);
-        checkPortPresence();
-    });
+    connect(comSerial, &ComSerial::portLost, this, &MainWindow::handlePortLost);
 
     serialWorkTimer = new QTimer;
     // The period is the only pacing of the line: a coarse timer loses
@@ -279,13 +274,8 @@ void MainWindow::on_pushButton_refresh_clicked()
 void MainWindow::handlePortList(QStringList names)
 {
     if (!portOpened) {
-        const QString current = ui->comboBox_serialNum->currentText();
         ui->comboBox_serialNum->clear();
         ui->comboBox_serialNum->insertItems(0, names);
-        // Keep the operator's choice across the periodic refreshes.
-        const int keep = names.indexOf(current);
-        if (keep >= 0)
-            ui->comboBox_serialNum->setCurrentIndex(keep);
     }
     portList = names;
 }
@@ -379,6 +369,15 @@ void MainWindow::serialWorkTimeOut()
     mainFuncHandler->writeLog(0, line, QStringLiteral("ConnectCnt : %1").arg(devInfoList[c].connectCnt));
 }
 
+void MainWindow::handlePortLost(QString)
+{
+    // The worker closes the port itself, so the next presence check would
+    // no longer see it open: clear the tiles now.
+    if (portOpened)
+        portList.removeAll(currentPortName);
+    checkPortPresence();
+}
+
 void MainWindow::handleRecvData(QString data)
 {
     if (recvBuffer.size() >= kRecvBufferLimit)
@@ -386,14 +385,17 @@ void MainWindow::handleRecvData(QString data)
     qDebug() << "---receive data : " << data;
     recvBuffer += data;
     const quint8 c = quint8(decodeReply(recvBuffer, devInfoList));
-    // Channel 0 and channels beyond the configured count run no sequence.
-    if (c != 0 && c <= maxChannel) {
-        mainFuncHandler->handleReply(setInfoList, devInfoList, c, workMode);
+    // Channel 0 means nothing was decoded. Channels beyond the configured
+    // count are not polled and run no sequence, but a renumbering may name
+    // one, and any channel may be calibrated.
+    if (c != 0) {
+        if (c <= maxChannel || devInfoList[c].cmd == 4)
+            mainFuncHandler->handleReply(setInfoList, devInfoList, c, workMode);
         if (devInfoList[c].cmd == 3)
             emit sendAdjustData(devInfoList[c]);
-        sqliteDataHandler.saveChannelData(devInfoList, c);
     }
     mainFuncHandler->writeLog(0, QStringLiteral("receive : "), data);
+    sqliteDataHandler.saveChannelData(devInfoList, c);
 }
 
 void MainWindow::sysTimeHandler()

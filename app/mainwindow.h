@@ -87,6 +87,8 @@ public slots:
     void handlePortList(QStringList names);
     void handleOpenPortRes(bool ok);
     void handleClosePortRes(bool ok);
+    // The worker found the device gone: treated as an unplugged adapter.
+    void handlePortLost(QString name);
     void handleRecvData(QString data);
     void serialWorkTimeOut();
     void sysTimeHandler();

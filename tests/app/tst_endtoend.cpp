@@ -53,6 +53,7 @@ private slots:
     void dropsAndCorruptionOnlyDelay();
     void silentChannelGoesOfflineThenFallsBack();
     void unplugClosesLinkAndClearsTiles();
+    void renumberingBeyondTheConfiguredCountIsConfirmed();
 
 private:
     void startSim(const SimConfig &cfg);
@@ -307,6 +308,23 @@ void TestEndToEnd::unplugClosesLinkAndClearsTiles()
     connectWindow();
     QTRY_VERIFY_WITH_TIMEOUT(win->tile(1)->voltage() > 0.0, 10000);
     QCOMPARE(label(win->tile(1), "label_state"), QStringLiteral("stop"));
+}
+
+// The new number's acknowledgement comes from a channel the window does
+// not poll; it still confirms the renumbering.
+void TestEndToEnd::renumberingBeyondTheConfiguredCountIsConfirmed()
+{
+    wd->writeConfig(2, 30);
+    startSim(simConfig(2));
+    win.reset(new MainWindow);
+    connectWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(win->sendRecords()[2].cmd, 2, 60000); // read-back done
+    win->handleSetChannel(2, 40);
+    QCOMPARE(win->sendRecords()[2].cmd, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(win->sendRecords()[2].cmd, 2, 10000);
+    QCOMPARE(int(win->sendRecords()[2].newCh), 0);
+    QVERIFY(sim->device().channel(40));
+    QVERIFY(!sim->device().channel(2));
 }
 
 QTEST_MAIN(TestEndToEnd)
