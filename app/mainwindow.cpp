@@ -202,8 +202,6 @@ void MainWindow::createDevice()
         auto *row = new QHBoxLayout;
         row->setContentsMargins(2, 2, 2, 2);
         row->setSpacing(2);
-        for (int col = 0; col < kTileColumns; ++col)
-            row->setStretch(col, 1);
         devLayout->addLayout(row);
         rowLayouts << row;
     }
@@ -223,6 +221,7 @@ void MainWindow::createDevice()
         devInfoList[ch].ch = quint16(ch);
         devInfoList[ch].state = 3;
         devInfoList[ch].connectCnt = 0;
+        // Stretch 1 per column: a stretch set on an empty row is ignored.
         rowLayouts[(ch - 1) / kTileColumns]->addWidget(tile, 1);
         if (ch > maxChannel)
             tile->setTileVisible(false);
