@@ -39,6 +39,16 @@ SimProcedure dischargeTo(double vol, double cur)
     return p;
 }
 
+// Balancing down ends at the balance voltage itself, not at the cut-off
+// under load: the voltage is held until the current falls to finishCur.
+SimProcedure dischargeHolding(double vol, double cur, double finishCur)
+{
+    SimProcedure p = dischargeTo(vol, cur);
+    p.hold = true;
+    p.finishCur = finishCur;
+    return p;
+}
+
 SimProcedure sleepFor(int seconds)
 {
     SimProcedure p;
@@ -139,7 +149,7 @@ QVector<SimProcedure> SimChannel::buildPlan(int f) const
         if (ocv() < p.chargingVol)
             out << chargeTo(p.chargingVol, p.chargingCur, p.endChargingCur);
         else
-            out << dischargeTo(p.chargingVol, p.dischargingCur);
+            out << dischargeHolding(p.chargingVol, p.dischargingCur, p.endChargingCur);
         break;
     case FuncDiy1:
     case FuncDiy2:
@@ -232,7 +242,9 @@ void SimChannel::finishProcedure()
     if (planIndex >= plan.size())
         return;
     const SimProcedure &p = plan[planIndex];
-    if (p.kind == SimProcedure::Sleep)
+    // A procedure that found the cell already there (a replenish after a
+    // charge) did nothing and stores nothing.
+    if (p.kind == SimProcedure::Sleep || procSeconds == 0)
         return;
     SimWorkRecord r;
     r.subFunc = p.kind == SimProcedure::Charge ? 1 : 2;
@@ -318,8 +330,16 @@ void SimChannel::step()
         break;
     }
     case SimProcedure::Discharge: {
-        const double i = p.current;
-        if (i < kMinCurrent || ocv() - i * resistance <= p.targetVol) {
+        double i = p.current;
+        if (p.hold) {
+            const double limit = (ocv() - p.targetVol) / resistance;
+            if (limit < p.current)
+                cv = true;
+            i = qMax(0.0, qMin(p.current, limit));
+        }
+        const bool reached = p.hold ? i < kMinCurrent || (cv && i <= p.finishCur)
+                                    : i < kMinCurrent || ocv() - i * resistance <= p.targetVol;
+        if (reached) {
             current = 0.0;
             done = true;
             break;
@@ -329,6 +349,8 @@ void SimChannel::step()
         procAh += i / 3600.0;
         netAh -= i / 3600.0;
         ++procSeconds;
+        if (p.hold) // the voltage never shows below the level held
+            current = -qMax(0.0, qMin(i, (ocv() - p.targetVol) / resistance));
         if (charge <= 0.0) {
             charge = 0.0;
             status = StatusEmpty;

@@ -27,7 +27,8 @@ struct SimProcedure
     Kind kind = Charge;
     double targetVol = 0.0;  // charge: constant-voltage level; discharge: cut-off
     double current = 0.0;    // A
-    double finishCur = 0.0;  // charge only: ends the constant-voltage phase
+    double finishCur = 0.0;  // ends the constant-voltage phase
+    bool hold = false;       // discharge: hold the cut-off voltage like a charge holds its level
     int sleepSeconds = 0;
 };
 

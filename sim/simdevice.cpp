@@ -174,7 +174,7 @@ QByteArray SimDevice::statusBody(const SimChannel &c)
     b += num(c.state(), 1) + num(c.func(), 2) + num(qMin(c.procedureNumber(), 9999), 4) + num(c.phase(), 1);
     b += 'V' + fmt("%.3f", qMin(c.reportedVoltage(), 99.999));
     b += 'C' + fmt("%.2f", qMin(c.reportedCurrent(), 99.99));
-    b += 'R' + fmt("%.1f", qMin(c.reportedResistance(), 9999.9));
+    b += 'R' + fmt("%.2f", qMin(c.reportedResistance(), 9999.99));
     b += 'T' + num(hours, 3) + num(minutes, 2) + num(seconds, 2);
     b += 'P' + fmt("%08.3f", qMin(c.displayCapAh(), 9999.999));
     b += num(c.statusCode(), 2) + num(c.hasCell() ? 1 : 0, 1) + '1' + num(qMin(c.cyclesDone(), 9999), 4);

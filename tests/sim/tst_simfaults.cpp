@@ -92,7 +92,7 @@ int TestSimFaults::exchangeBatches(int total, int batch, int *noiseLines)
             SimChannel *c = sim->device().channel(ch);
             if (!c || recs[ch].cmd != 2
                 || recs[ch].vol != QString::number(c->reportedVoltage(), 'f', 3).toDouble()
-                || recs[ch].res != QString::number(c->reportedResistance(), 'f', 1).toDouble()) {
+                || recs[ch].res != QString::number(c->reportedResistance(), 'f', 2).toDouble()) {
                 qWarning() << "wrong reply decoded for channel" << ch;
                 return -1;
             }

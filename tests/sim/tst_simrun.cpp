@@ -17,6 +17,8 @@ private slots:
     void init();
     void cleanup();
     void chargeGoesConstantCurrentThenVoltageAndStopsAtFinishCurrent();
+    void balanceEndsAtTheBalanceVoltage_data();
+    void balanceEndsAtTheBalanceVoltage();
     void diyRunWaitsBetweenProceduresAndStoresEach();
     void repeatedRunControlIsHarmless();
     void runSequenceThroughSerialWorker();
@@ -97,6 +99,38 @@ QVector<CmdInfo> TestSimRun::download(int ch)
             break;
     }
     return out;
+}
+
+void TestSimRun::balanceEndsAtTheBalanceVoltage_data()
+{
+    QTest::addColumn<double>("soc");
+    QTest::newRow("charging up") << 0.1;
+    QTest::newRow("discharging down") << 0.95;
+}
+
+// Either way the cell rests at the balance voltage, within what the finish
+// current drops across the resistance.
+void TestSimRun::balanceEndsAtTheBalanceVoltage()
+{
+    QFETCH(double, soc);
+    const int ch = 2;
+    SimChannel &c = *sim->device().channel(ch);
+    c.setSoc(soc);
+    // The balance voltage travels in the charge voltage field.
+    setParams(ch, 7.2, 1.5, 0.1, 5.4, 1.5);
+    QCOMPARE(run(ch, FuncBalance), ch);
+    bool held = false;
+    for (int i = 0; i < 2000; ++i) {
+        sim->advance(10);
+        QCOMPARE(status(ch), ch);
+        if (recs[ch].state == 0)
+            break;
+        held = held || recs[ch].vol == 7.2;
+    }
+    QCOMPARE(recs[ch].state, 0);
+    QVERIFY(held);
+    QVERIFY2(qAbs(recs[ch].vol - 7.2) <= 0.1 * c.reportedResistance() / 1000.0 + 0.001,
+             qPrintable(QString::number(recs[ch].vol, 'f', 3)));
 }
 
 void TestSimRun::chargeGoesConstantCurrentThenVoltageAndStopsAtFinishCurrent()

@@ -167,7 +167,7 @@ void TestSimWire::statusFollowsRunControl()
     QCOMPARE(rec.vol, r(c.reportedVoltage(), 3));
     QVERIFY(rec.vol > 5.4 && rec.vol < 8.4);
     QCOMPARE(rec.cur, 0.0);
-    QCOMPARE(rec.res, r(c.reportedResistance(), 1));
+    QCOMPARE(rec.res, r(c.reportedResistance(), 2));
     QVERIFY(rec.res >= 40.0 && rec.res <= 90.0);
     QCOMPARE(rec.hour + rec.minute + rec.second, 0);
     QCOMPARE(rec.cap, 0.0);
