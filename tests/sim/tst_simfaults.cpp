@@ -1,16 +1,14 @@
-#include "simport.h"
+#include "simfixture.h"
 #include "workerlink.h"
 
 #include "protocol.h"
 #include "testersim.h"
 
-#include <QScopedPointer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // Line faults at their configured rates over a few thousand exchanges; the
 // program's decoder must come through every one of them.
-class TestSimFaults : public QObject
+class TestSimFaults : public SimFixture
 {
     Q_OBJECT
 private slots:
@@ -28,39 +26,25 @@ private:
     // decoded reply must carry the right channel's values.
     int exchangeBatches(int total, int batch, int *noiseLines = nullptr);
     static constexpr int kChannels = 8;
-
-    QScopedPointer<QTemporaryDir> dir;
-    QScopedPointer<TesterSim> sim;
-    SimPort port;
-    std::vector<CmdInfo> recs;
 };
 
 void TestSimFaults::init()
 {
-    dir.reset(new QTemporaryDir);
-    QVERIFY(dir->isValid());
-    QVERIFY(QDir::setCurrent(dir->path()));
     SimConfig cfg;
-    cfg.manualClock = true;
     cfg.channels = kChannels;
     cfg.seed = 3;
-    cfg.portDir = dir->filePath(QStringLiteral("ports"));
     cfg.byteTimeMs = 0.0; // thousands of exchanges in seconds
     cfg.delayMs = 20;
     cfg.splitGapMs = 2;
     cfg.silenceSeconds = 0.1;
     cfg.unplugSeconds = 0.05;
-    sim.reset(new TesterSim(cfg));
-    QVERIFY(sim->start());
-    QVERIFY(port.open(sim->portPath()));
-    recs = replyRecords();
+    QString why;
+    QVERIFY2(openSim(cfg, &why), qPrintable(why));
 }
 
 void TestSimFaults::cleanup()
 {
-    port.close();
-    sim.reset();
-    dir.reset();
+    closeSim();
 }
 
 int TestSimFaults::exchangeBatches(int total, int batch, int *noiseLines)

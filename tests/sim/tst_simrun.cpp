@@ -1,16 +1,14 @@
-#include "simport.h"
+#include "simfixture.h"
 #include "workerlink.h"
 
 #include "protocol.h"
 #include "testersim.h"
 
 #include <QElapsedTimer>
-#include <QScopedPointer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // Runs of the simulated cells, watched over the wire in test-driven time.
-class TestSimRun : public QObject
+class TestSimRun : public SimFixture
 {
     Q_OBJECT
 private slots:
@@ -29,34 +27,20 @@ private:
     QVector<CmdInfo> download(int ch);
     void setParams(int ch, double cv, double cc, double ec, double dv, double dc);
     int run(int ch, int func, int state = 1);
-
-    QScopedPointer<QTemporaryDir> dir;
-    QScopedPointer<TesterSim> sim;
-    SimPort port;
-    std::vector<CmdInfo> recs;
 };
 
 void TestSimRun::init()
 {
-    dir.reset(new QTemporaryDir);
-    QVERIFY(dir->isValid());
-    QVERIFY(QDir::setCurrent(dir->path()));
     SimConfig cfg;
-    cfg.manualClock = true;
     cfg.channels = 4;
     cfg.seed = 11;
-    cfg.portDir = dir->filePath(QStringLiteral("ports"));
-    sim.reset(new TesterSim(cfg));
-    QVERIFY(sim->start());
-    QVERIFY(port.open(sim->portPath()));
-    recs = replyRecords();
+    QString why;
+    QVERIFY2(openSim(cfg, &why), qPrintable(why));
 }
 
 void TestSimRun::cleanup()
 {
-    port.close();
-    sim.reset();
-    dir.reset();
+    closeSim();
 }
 
 int TestSimRun::status(int ch)

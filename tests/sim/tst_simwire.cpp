@@ -1,4 +1,4 @@
-#include "simport.h"
+#include "simfixture.h"
 
 #include "protocol.h"
 #include "testersim.h"
@@ -6,15 +6,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopedPointer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <unistd.h>
 
 // The simulator against the program's own encoder and decoder, over a
 // real pseudo-terminal: every command type, field by field.
-class TestSimWire : public QObject
+class TestSimWire : public SimFixture
 {
     Q_OBJECT
 private slots:
@@ -42,37 +40,22 @@ private:
     CmdInfo params(int ch, double cv, double cc, double ec, double dv, double dc, double rv) const;
     int startFunc(int ch, int func, int state = 1);
     SimChannel &chan(int address) { return *sim->device().channel(address); }
-
-    QScopedPointer<QTemporaryDir> dir;
-    QScopedPointer<TesterSim> sim;
-    SimPort port;
-    std::vector<CmdInfo> recs;
 };
 
 void TestSimWire::init()
 {
-    dir.reset(new QTemporaryDir);
-    QVERIFY(dir->isValid());
-    QVERIFY(QDir::setCurrent(dir->path()));
     SimConfig cfg;
-    cfg.manualClock = true;
     cfg.channels = 8;
     cfg.allCells = false;
     cfg.cells = {1, 2, 3, 4, 5, 6, 7};
-    cfg.portDir = dir->filePath(QStringLiteral("ports"));
     cfg.seed = 7;
-    sim.reset(new TesterSim(cfg));
     QString why;
-    QVERIFY2(sim->start(&why), qPrintable(why));
-    QVERIFY(port.open(sim->portPath()));
-    recs = replyRecords();
+    QVERIFY2(openSim(cfg, &why), qPrintable(why));
 }
 
 void TestSimWire::cleanup()
 {
-    port.close();
-    sim.reset();
-    dir.reset();
+    closeSim();
 }
 
 CmdInfo TestSimWire::params(int ch, double cv, double cc, double ec, double dv, double dc, double rv) const
