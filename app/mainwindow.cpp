@@ -412,26 +412,6 @@ void MainWindow::sysTimeHandler()
     updateSelectButtons();
 }
 
-void MainWindow::formConfigurationSetSerialSpeed(quint16 va)
-{
-    mainFuncHandler->setSerialSpeed(va);
-    sendInterval = mainFuncHandler->getSerialSpeed();
-    serialWorkTimer->stop();
-    serialWorkTimer->start(sendInterval);
-}
-
-void MainWindow::handleSetChannel(quint8 source, quint8 va)
-{
-    if (source < 1 || source > kMaxChannel || va < 1 || va > kMaxChannel)
-        return;
-    if (setInfoList[source].ch != source)
-        return;
-    setInfoList[source].newCh = va;
-    devInfoList[va].oldCh = source;
-    setInfoList[source].cmd = 4;
-    qDebug() << "set channel number = " << va;
-}
-
 void MainWindow::updateConnectPictures()
 {
     if (MainFuncHandler::anyChannelOnline(devInfoList, maxChannel)) {

@@ -5,10 +5,21 @@
 #include "sqlitedatahandler.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 
+class AdjustForm;
+class AdminForm;
+class AdminLoginForm;
 class ComSerial;
+class FormConfiguration;
+class FormDataCurve;
+class FormMakePDF;
+class FormSyncTime;
 class Form_Dev;
+class QueryForm;
+class SetChannelForm;
+class SetDiyNameForm;
 class MainFuncHandler;
 class QHBoxLayout;
 class QPushButton;
@@ -74,6 +85,13 @@ public:
     QTimer *pollTimer() const { return serialWorkTimer; }
     QTimer *housekeepingTimer() const { return sysTimer; }
     SqliteDataHandler &historyStore() { return sqliteDataHandler; }
+
+    // Windows that drive the link themselves hold polling off while open;
+    // it resumes when the last of them lets go, if it ran before and the
+    // port is still open.
+    void holdPolling(QObject *window);
+    void releasePolling(QObject *window);
+    bool isPollingHeld() const { return !pollHolders.isEmpty(); }
 
 signals:
     void getPorts();
@@ -176,6 +194,20 @@ private:
     MainSetData mainsetData;
     QString recvBuffer;
     int currentChannel = 0;
+    QSet<QObject *> pollHolders;
+    bool pollWasRunning = false;
+
+    // Child windows: at most one of each, null while closed.
+    FormConfiguration *formConfiguration = nullptr;
+    SetChannelForm *setChannelForm = nullptr;
+    AdjustForm *adjustForm = nullptr;
+    QueryForm *queryForm = nullptr;
+    SetDiyNameForm *setDiyNameForm = nullptr;
+    FormMakePDF *formMakePDF = nullptr;
+    AdminLoginForm *adminLoginForm = nullptr;
+    AdminForm *adminForm = nullptr;
+    FormSyncTime *formSyncTime = nullptr;
+    FormDataCurve *formDataCurve = nullptr;
     bool blink = false;
     bool allToggle = false;
     bool singleToggle = true;
