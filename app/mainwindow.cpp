@@ -86,8 +86,7 @@ void MainWindow::init()
     setSetFieldsEnabled(false);
 
     mainFuncHandler->loadDiyNames(diyNames);
-    for (int i = 0; i < 3; ++i)
-        ui->comboBox_diyList->setItemText(i, QStringLiteral("%1-").arg(i + 1) + diyNames[i]);
+    setDiyListNames();
 
     for (int i = 0; i <= maxChannel; ++i) {
         setInfoList[i].ch = quint16(i);

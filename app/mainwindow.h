@@ -113,6 +113,17 @@ public slots:
     void formConfigurationSetSerialSpeed(quint16 va);
     void handleSetChannel(quint8 source, quint8 va);
 
+    // Child windows.
+    void formConfigurationCloseHandler();
+    void formConfigurationSetMaxChannel(int value);
+    void loginSetChannelHandler();
+    void handleSetChannelWindowClose();
+    void handlerSendDiyName(QString &diy1Name, QString &diy2Name, QString &diy3Name);
+    void handlerCloseSetDiyName();
+    void handlerAdminLoginSuccess();
+    void handlerAdminLoginQuit();
+    void handlerAdminClose();
+
     void handlerClickedCheckBox(quint8 ch);
     void handlerCancelCheckBox(quint8 ch);
     void handlerSendStartChannelSelectFlag(quint16 ch);
@@ -139,6 +150,10 @@ private slots:
     void on_pushButton_multipleSelectProfession_clicked();
     void on_pushButton_start_clicked();
     void on_pushButton_stop_clicked();
+
+    void on_pushButton_dataAdjust_clicked();
+    void on_pushButton_diyChangeNames_clicked();
+    void on_pushButton_logAdmin_clicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -168,6 +183,9 @@ private:
     bool checkLimits() const;
     void applyNineVoltRule(double &chargingCur, double &dischargingCur, double &endChargingCur);
     bool anyChannelRunning() const;
+    bool anyChannelBusy() const;
+    void updateServiceWindowMark();
+    void setDiyListNames();
     int tileCount() const;
 
     Ui::MainWindow *ui;

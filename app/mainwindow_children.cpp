@@ -2,11 +2,19 @@
 // shown again on later requests, released after their close signal.
 #include "mainwindow.h"
 
+#include "adminform.h"
+#include "adminloginform.h"
+#include "formconfiguration.h"
 #include "mainfunchandler.h"
+#include "setchannelform.h"
+#include "setdiynameform.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
+#include <QMessageBox>
 #include <QTimer>
+
+#include <algorithm>
 
 void MainWindow::holdPolling(QObject *window)
 {
@@ -37,14 +45,212 @@ void MainWindow::formConfigurationSetSerialSpeed(quint16 va)
     serialWorkTimer->start(sendInterval);
 }
 
+void MainWindow::updateServiceWindowMark()
+{
+    showAllTiles = formConfiguration || setChannelForm;
+    applyTileVisibility();
+}
+
+// A channel that runs, or is somewhere in its run sequence (parameters,
+// start, time stamp, download), would lose its run if the grid were rebuilt.
+bool MainWindow::anyChannelBusy() const
+{
+    for (int ch = 1; ch <= maxChannel; ++ch) {
+        const int cmd = setInfoList[ch].cmd;
+        if (devInfoList[ch].state == 1 || cmd == 0 || cmd == 1 || cmd == 5 || cmd == 6 || cmd == 8 || cmd == 9)
+            return true;
+    }
+    return false;
+}
+
+void MainWindow::setDiyListNames()
+{
+    for (int i = 0; i < 3; ++i)
+        ui->comboBox_diyList->setItemText(i, QStringLiteral("%1-").arg(i + 1) + diyNames[i]);
+}
+
+// ------------------------------------------------------- system-set window
+
+void MainWindow::on_pushButton_dataAdjust_clicked()
+{
+    if (formConfiguration) {
+        formConfiguration->show();
+        return;
+    }
+    formConfiguration = new FormConfiguration(this);
+    connect(formConfiguration, &FormConfiguration::formConfigurationClose, this, &MainWindow::formConfigurationCloseHandler);
+    connect(formConfiguration, &FormConfiguration::setMaxChannelValue, this, &MainWindow::formConfigurationSetMaxChannel);
+    connect(formConfiguration, &FormConfiguration::setSerialSpeed, this, &MainWindow::formConfigurationSetSerialSpeed);
+    connect(formConfiguration, &FormConfiguration::loginSetChannelSuccess, this, &MainWindow::loginSetChannelHandler);
+    formConfiguration->show();
+    updateServiceWindowMark();
+}
+
+void MainWindow::formConfigurationCloseHandler()
+{
+    if (!formConfiguration)
+        return;
+    disconnect(formConfiguration, nullptr, this, nullptr);
+    formConfiguration->deleteLater();
+    formConfiguration = nullptr;
+    updateServiceWindowMark();
+    qDebug() << "quit configuration window !";
+}
+
+void MainWindow::formConfigurationSetMaxChannel(int value)
+{
+    if (value < 1 || value > kMaxChannel)
+        return;
+    if (anyChannelBusy()) {
+        QWidget *parent = formConfiguration ? static_cast<QWidget *>(formConfiguration) : this;
+        QMessageBox::warning(parent, QStringLiteral("警告"),
+                             QStringLiteral("channels are working, stop them before changing the channel count!"),
+                             QMessageBox::Ok);
+        return;
+    }
+    on_pushButton_disconnect_clicked();
+    currentPortName.clear();
+    mainFuncHandler->setMaxChannel(quint8(value));
+    deleteDevice();
+    createDevice();
+    // A run left open on the tester is downloaded after the next connection.
+    std::fill(std::begin(mainFuncHandler->runEndLatch), std::end(mainFuncHandler->runEndLatch), false);
+    applyTileVisibility();
+}
+
+// ---------------------------------------------------- channel-number window
+
+void MainWindow::loginSetChannelHandler()
+{
+    if (setChannelForm) {
+        setChannelForm->show();
+        return;
+    }
+    setChannelForm = new SetChannelForm(this);
+    connect(setChannelForm, &SetChannelForm::windowSetChannelClose, this, &MainWindow::handleSetChannelWindowClose);
+    connect(setChannelForm, &SetChannelForm::setChannelNum, this, &MainWindow::handleSetChannel);
+    if (formConfiguration)
+        formConfiguration->close();
+    setChannelForm->show();
+    updateServiceWindowMark();
+    qDebug() << "login set chanlel window success !";
+}
+
+void MainWindow::handleSetChannelWindowClose()
+{
+    if (!setChannelForm)
+        return;
+    disconnect(setChannelForm, nullptr, this, nullptr);
+    setChannelForm->deleteLater();
+    setChannelForm = nullptr;
+    updateServiceWindowMark();
+    qDebug() << " quit set channel window !";
+}
+
 void MainWindow::handleSetChannel(quint8 source, quint8 va)
 {
     if (source < 1 || source > kMaxChannel || va < 1 || va > kMaxChannel)
         return;
     if (setInfoList[source].ch != source)
         return;
-    setInfoList[source].newCh = va;
+    CmdInfo &S = setInfoList[source];
+    // Two channels on one number could never be told apart again.
+    if (va == source || devInfoList[va].connectCnt != 0) {
+        showInfo(QStringLiteral("warning"), QStringLiteral("channel number %1 is already in use!").arg(va));
+        return;
+    }
+    if (devInfoList[source].state == 1 || (S.cmd != 2 && S.cmd != 4)) {
+        showInfo(QStringLiteral("warning"), QStringLiteral("channel %1 is busy, can't set its number now!").arg(source));
+        return;
+    }
+    // A request that replaces an unconfirmed one takes its mark back.
+    if (S.cmd == 4 && S.newCh != va && S.newCh >= 1 && S.newCh <= kMaxChannel && devInfoList[S.newCh].oldCh == source)
+        devInfoList[S.newCh].oldCh = 0;
+    S.newCh = va;
     devInfoList[va].oldCh = source;
-    setInfoList[source].cmd = 4;
+    S.cmd = 4;
     qDebug() << "set channel number = " << va;
+}
+
+// --------------------------------------------------------- DIY names window
+
+void MainWindow::on_pushButton_diyChangeNames_clicked()
+{
+    if (setDiyNameForm) {
+        setDiyNameForm->show();
+        return;
+    }
+    setDiyNameForm = new SetDiyNameForm(this, diyNames[0], diyNames[1], diyNames[2]);
+    connect(setDiyNameForm, &SetDiyNameForm::sendDiyName, this, &MainWindow::handlerSendDiyName);
+    connect(setDiyNameForm, &SetDiyNameForm::windowClose, this, &MainWindow::handlerCloseSetDiyName);
+    setDiyNameForm->show();
+}
+
+void MainWindow::handlerSendDiyName(QString &diy1Name, QString &diy2Name, QString &diy3Name)
+{
+    const QString names[3] = {diy1Name, diy2Name, diy3Name};
+    bool saved = std::none_of(std::begin(names), std::end(names),
+                              [](const QString &n) { return !SetDiyNameForm::illegalCharacter(n).isNull(); });
+    saved = saved && mainFuncHandler->saveDiyNames(names);
+    if (saved) {
+        std::copy(std::begin(names), std::end(names), std::begin(diyNames));
+        setDiyListNames();
+    }
+    if (setDiyNameForm)
+        setDiyNameForm->showSaveResult(saved);
+}
+
+void MainWindow::handlerCloseSetDiyName()
+{
+    if (!setDiyNameForm)
+        return;
+    disconnect(setDiyNameForm, nullptr, this, nullptr);
+    setDiyNameForm->deleteLater();
+    setDiyNameForm = nullptr;
+}
+
+// ------------------------------------------------- administrator windows
+
+void MainWindow::on_pushButton_logAdmin_clicked()
+{
+    if (adminLoginForm) {
+        adminLoginForm->show();
+        return;
+    }
+    adminLoginForm = new AdminLoginForm(this);
+    connect(adminLoginForm, &AdminLoginForm::loginAdmin, this, &MainWindow::handlerAdminLoginSuccess);
+    connect(adminLoginForm, &AdminLoginForm::cancelAdmin, this, &MainWindow::handlerAdminLoginQuit);
+    adminLoginForm->show();
+}
+
+void MainWindow::handlerAdminLoginQuit()
+{
+    if (!adminLoginForm)
+        return;
+    disconnect(adminLoginForm, nullptr, this, nullptr);
+    adminLoginForm->deleteLater();
+    adminLoginForm = nullptr;
+}
+
+void MainWindow::handlerAdminLoginSuccess()
+{
+    if (adminForm) {
+        adminForm->show();
+        return;
+    }
+    adminForm = new AdminForm(this);
+    connect(adminForm, &AdminForm::logEnable, mainFuncHandler, &MainFuncHandler::logStart);
+    connect(adminForm, &AdminForm::logDisable, mainFuncHandler, &MainFuncHandler::logStop);
+    connect(adminForm, &AdminForm::closeAdminForm, this, &MainWindow::handlerAdminClose);
+    adminForm->show();
+}
+
+void MainWindow::handlerAdminClose()
+{
+    if (!adminForm)
+        return;
+    disconnect(adminForm, nullptr, mainFuncHandler, nullptr);
+    disconnect(adminForm, nullptr, this, nullptr);
+    adminForm->deleteLater();
+    adminForm = nullptr;
 }
