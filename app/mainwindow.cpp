@@ -378,6 +378,11 @@ void MainWindow::handlePortLost(QString)
 
 void MainWindow::handleRecvData(QString data)
 {
+    if (formSyncTime) {
+        qDebug() << "receive sync time info : " << data;
+        emit receiveSyncTimeInfo(data);
+        return;
+    }
     if (recvBuffer.size() >= kRecvBufferLimit)
         recvBuffer.clear();
     qDebug() << "---receive data : " << data;
@@ -389,11 +394,16 @@ void MainWindow::handleRecvData(QString data)
     if (c != 0) {
         if (c <= maxChannel || devInfoList[c].cmd == 4)
             mainFuncHandler->handleReply(setInfoList, devInfoList, c, workMode);
-        if (devInfoList[c].cmd == 3)
+        if (devInfoList[c].cmd == 3) {
             emit sendAdjustData(devInfoList[c]);
+            // A save or quit acknowledgement counts once.
+            devInfoList[c].adjustItem = 0;
+        }
     }
     mainFuncHandler->writeLog(0, QStringLiteral("receive : "), data);
-    sqliteDataHandler.saveChannelData(devInfoList, c);
+    // Calibration replies are no history: they neither open nor feed a run.
+    if (c == 0 || devInfoList[c].cmd != 3)
+        sqliteDataHandler.saveChannelData(devInfoList, c);
 }
 
 void MainWindow::sysTimeHandler()

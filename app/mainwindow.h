@@ -123,6 +123,10 @@ public slots:
     void handlerAdminLoginSuccess();
     void handlerAdminLoginQuit();
     void handlerAdminClose();
+    void loginDataAdjustHandler();
+    void handleAdjustWindowClose(quint16 ch);
+    void handlerSyncTimeSuccess();
+    void handlerSyncTimeClose();
 
     void handlerClickedCheckBox(quint8 ch);
     void handlerCancelCheckBox(quint8 ch);

@@ -3,8 +3,11 @@
 #include "mainwindow.h"
 
 #include "adminform.h"
+#include "adjustform.h"
 #include "adminloginform.h"
+#include "comserial.h"
 #include "formconfiguration.h"
+#include "formsynctime.h"
 #include "mainfunchandler.h"
 #include "setchannelform.h"
 #include "setdiynameform.h"
@@ -82,6 +85,7 @@ void MainWindow::on_pushButton_dataAdjust_clicked()
     connect(formConfiguration, &FormConfiguration::setMaxChannelValue, this, &MainWindow::formConfigurationSetMaxChannel);
     connect(formConfiguration, &FormConfiguration::setSerialSpeed, this, &MainWindow::formConfigurationSetSerialSpeed);
     connect(formConfiguration, &FormConfiguration::loginSetChannelSuccess, this, &MainWindow::loginSetChannelHandler);
+    connect(formConfiguration, &FormConfiguration::loginAdjustSuccess, this, &MainWindow::loginDataAdjustHandler);
     formConfiguration->show();
     updateServiceWindowMark();
 }
@@ -220,6 +224,7 @@ void MainWindow::on_pushButton_logAdmin_clicked()
     adminLoginForm = new AdminLoginForm(this);
     connect(adminLoginForm, &AdminLoginForm::loginAdmin, this, &MainWindow::handlerAdminLoginSuccess);
     connect(adminLoginForm, &AdminLoginForm::cancelAdmin, this, &MainWindow::handlerAdminLoginQuit);
+    connect(adminLoginForm, &AdminLoginForm::loginSyncTime, this, &MainWindow::handlerSyncTimeSuccess);
     adminLoginForm->show();
 }
 
@@ -253,4 +258,75 @@ void MainWindow::handlerAdminClose()
     disconnect(adminForm, nullptr, this, nullptr);
     adminForm->deleteLater();
     adminForm = nullptr;
+}
+
+// ------------------------------------------------------ calibration window
+
+void MainWindow::loginDataAdjustHandler()
+{
+    if (adjustForm) {
+        adjustForm->show();
+        return;
+    }
+    adjustForm = new AdjustForm(this);
+    holdPolling(adjustForm);
+    // A reply of a channel that is calibrating says state 1 too.
+    adjustForm->setWorkRunCheck([this](int ch) {
+        return ch >= 1 && ch < kRecordCount && devInfoList[ch].state == 1 && devInfoList[ch].cmd != 3;
+    });
+    connect(adjustForm, &AdjustForm::adjustWindowClose, this, &MainWindow::handleAdjustWindowClose);
+    connect(this, &MainWindow::sendAdjustData, adjustForm, &AdjustForm::handleAdjustReply);
+    connect(adjustForm, &AdjustForm::adjustSendCmd, comSerial, &ComSerial::handleCmdInfo);
+    if (formConfiguration)
+        formConfiguration->close();
+    adjustForm->show();
+    qDebug() << "login data adjust window success !";
+}
+
+void MainWindow::handleAdjustWindowClose(quint16 ch)
+{
+    if (!adjustForm)
+        return;
+    disconnect(adjustForm, nullptr, this, nullptr);
+    disconnect(this, nullptr, adjustForm, nullptr);
+    disconnect(adjustForm, nullptr, comSerial, nullptr);
+    AdjustForm *gone = adjustForm;
+    adjustForm->deleteLater();
+    adjustForm = nullptr;
+    releasePolling(gone);
+    if (ch >= 1 && ch < kRecordCount)
+        devInfoList[ch].adjustItem = 0;
+    qDebug() << "quit data adjust window !";
+}
+
+// ------------------------------------------------------------ clock window
+
+void MainWindow::handlerSyncTimeSuccess()
+{
+    if (formSyncTime) {
+        formSyncTime->show();
+        return;
+    }
+    formSyncTime = new FormSyncTime(this);
+    formSyncTime->setLinkCheck([this] { return portOpened; });
+    connect(formSyncTime, &FormSyncTime::syncTimeFormQuit, this, &MainWindow::handlerSyncTimeClose);
+    connect(formSyncTime, &FormSyncTime::syncTimeSendCmd, comSerial, &ComSerial::handleCmdInfo);
+    connect(this, &MainWindow::receiveSyncTimeInfo, formSyncTime, &FormSyncTime::handleSyncTimeReceiveInfo);
+    formSyncTime->show();
+    holdPolling(formSyncTime);
+}
+
+void MainWindow::handlerSyncTimeClose()
+{
+    if (!formSyncTime)
+        return;
+    disconnect(formSyncTime, nullptr, this, nullptr);
+    disconnect(this, nullptr, formSyncTime, nullptr);
+    disconnect(formSyncTime, nullptr, comSerial, nullptr);
+    FormSyncTime *gone = formSyncTime;
+    formSyncTime->deleteLater();
+    formSyncTime = nullptr;
+    // Text of the clock exchange is no reply: start decoding afresh.
+    recvBuffer.clear();
+    releasePolling(gone);
 }

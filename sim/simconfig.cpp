@@ -118,7 +118,9 @@ bool parseSimOptions(const QStringList &arguments, SimConfig &cfg, QString &erro
                                      QStringLiteral("s"), QStringLiteral("3"));
     const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")},
                                      QStringLiteral("Write every refused line and fault to the debug output."));
-    p.addOptions({delayMs, silenceS, unplugS, verbose});
+    const QCommandLineOption clockFaults(QStringLiteral("clock-faults"),
+                                         QStringLiteral("Let the drop and split faults hit the clock echo too."));
+    p.addOptions({delayMs, silenceS, unplugS, verbose, clockFaults});
 
     helpText.clear();
     if (!p.parse(arguments)) {
@@ -185,6 +187,7 @@ bool parseSimOptions(const QStringList &arguments, SimConfig &cfg, QString &erro
         return false;
     }
     c.verbose = p.isSet(verbose);
+    c.clockEchoFaults = p.isSet(clockFaults);
     cfg = c;
     return true;
 }

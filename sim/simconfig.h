@@ -37,6 +37,7 @@ struct SimConfig
     double unplugSeconds = 3.0;
     int splitGapMs = 5;
     bool verbose = false;
+    bool clockEchoFaults = false; // drop and split hit the clock echo too
 
     bool hasCell(int channel) const { return allCells || cells.contains(channel); }
 };

@@ -235,6 +235,7 @@ void TesterSim::handleReadable()
 
 void TesterSim::handleLine(const QByteArray &line)
 {
+    emit lineReceived(line);
     if (isSilent()) {
         ++ignored;
         return;
@@ -246,7 +247,24 @@ void TesterSim::handleLine(const QByteArray &line)
         emit lineRejected(r.reason);
         return;
     case SimDevice::ClockEcho: {
-        const double at = qMax(nowMs(), lineFreeAtMs) + r.bytes.size() * cfg.byteTimeMs;
+        double at = qMax(nowMs(), lineFreeAtMs) + r.bytes.size() * cfg.byteTimeMs;
+        if (cfg.clockEchoFaults) {
+            const bool dropHit = draw(cfg.rates.drop);
+            const bool splitHit = draw(cfg.rates.split);
+            if (dropHit) {
+                countFault(SimFault::Drop);
+                return;
+            }
+            if (splitHit && r.bytes.size() > 1) {
+                countFault(SimFault::Split);
+                const int cut = 1 + int(rng.bounded(r.bytes.size() - 1));
+                writeAt(at, r.bytes.left(cut));
+                at += cfg.splitGapMs;
+                writeAt(at, r.bytes.mid(cut));
+                lineFreeAtMs = at;
+                return;
+            }
+        }
         lineFreeAtMs = at;
         writeAt(at, r.bytes);
         return;

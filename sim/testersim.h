@@ -48,6 +48,8 @@ public:
     quint64 writeCount() const { return writes; }
 
 signals:
+    // Every whole line that arrived, as it was on the wire.
+    void lineReceived(QByteArray line);
     void commandAnswered(int channel, int cmd);
     void lineRejected(QString reason);
     void faultApplied(SimFault fault);
