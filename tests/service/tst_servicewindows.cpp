@@ -107,6 +107,8 @@ private slots:
 private:
     FormConfiguration *openConfiguration();
     SetChannelForm *openSetChannel();
+    // A window with three channels, connected to the simulator.
+    void startWithSimulator();
 
     std::unique_ptr<WorkDir> wd;
     std::unique_ptr<MainWindow> win;
@@ -144,6 +146,23 @@ SetChannelForm *TestServiceWindows::openSetChannel()
     child<QLineEdit>(conf, "lineEdit_setChannelNum")->setText(kService);
     click(conf, "pushButton_setChannelNum");
     return win->findChild<SetChannelForm *>();
+}
+
+void TestServiceWindows::startWithSimulator()
+{
+    SimConfig cfg;
+    cfg.channels = 3;
+    cfg.manualClock = true;
+    cfg.seed = 7;
+    cfg.portName = QStringLiteral("tst-svc-%1").arg(QCoreApplication::applicationPid());
+    sim.reset(new TesterSim(cfg));
+    QString error;
+    QVERIFY2(sim->start(&error), qPrintable(error));
+    win.reset();
+    wd->writeConfig(3, 30);
+    win.reset(new MainWindow);
+    win->show();
+    connectToPort(win.get(), sim->portPath());
 }
 
 // Each window: a second request shows the same one; closing by its button
@@ -467,19 +486,9 @@ void TestServiceWindows::renumberRequests()
 
 void TestServiceWindows::renumberThroughTheWindows()
 {
-    SimConfig cfg;
-    cfg.channels = 3;
-    cfg.manualClock = true;
-    cfg.seed = 7;
-    cfg.portName = QStringLiteral("tst-svc-%1").arg(QCoreApplication::applicationPid());
-    sim.reset(new TesterSim(cfg));
-    QString error;
-    QVERIFY2(sim->start(&error), qPrintable(error));
-    win.reset();
-    wd->writeConfig(3, 30);
-    win.reset(new MainWindow);
-    win->show();
-    connectToPort(win.get(), sim->portPath());
+    startWithSimulator();
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(win->sendRecords()[2].cmd, 2, 60000); // read-back done
 
     SetChannelForm *form = openSetChannel();
@@ -512,19 +521,9 @@ void TestServiceWindows::renumberRefusalsLeaveTheWire()
 {
     QFETCH(QString, current);
     QFETCH(QString, target);
-    SimConfig cfg;
-    cfg.channels = 3;
-    cfg.manualClock = true;
-    cfg.seed = 7;
-    cfg.portName = QStringLiteral("tst-svc-%1").arg(QCoreApplication::applicationPid());
-    sim.reset(new TesterSim(cfg));
-    QString error;
-    QVERIFY2(sim->start(&error), qPrintable(error));
-    win.reset();
-    wd->writeConfig(3, 30);
-    win.reset(new MainWindow);
-    win->show();
-    connectToPort(win.get(), sim->portPath());
+    startWithSimulator();
+    if (QTest::currentTestFailed())
+        return;
     for (int ch = 1; ch <= 3; ++ch)
         QTRY_COMPARE_WITH_TIMEOUT(win->sendRecords()[ch].cmd, 2, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(win->replyRecords()[1].connectCnt > 0 && win->replyRecords()[3].connectCnt > 0, 20000);
