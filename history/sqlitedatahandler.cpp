@@ -288,12 +288,13 @@ bool SqliteDataHandler::parseDatabaseName(const QString &base, int &func, QDateT
 
 bool SqliteDataHandler::parseTableName(const QString &table, int &phase, quint16 &procedure, quint16 &channel, int &func)
 {
-    static const QRegularExpression re(QStringLiteral("^([CF]?)(\\d{3})_CH(\\d{3})_(\\d{2})$"));
+    static const QRegularExpression re(QStringLiteral("^([CF]?)(\\d{3,5})_CH(\\d{3})_(\\d{2})$"));
     const QRegularExpressionMatch m = re.match(table);
     if (!m.hasMatch())
         return false;
+    // Procedures past 999 take more digits.
     const int proc = m.captured(2).toInt();
-    if (proc < 1)
+    if (proc < 1 || proc > 65535)
         return false;
     const QString letter = m.captured(1);
     phase = letter == QLatin1String("C") ? 1 : letter == QLatin1String("F") ? 2 : 0;
