@@ -29,7 +29,12 @@ FileOperate::FileOperate()
 
 bool FileOperate::readAll(QString &content, const QString &path)
 {
-    file.setFileName(path);
+    return readText(content, path);
+}
+
+bool FileOperate::readText(QString &content, const QString &path)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     QByteArray bytes = file.readAll();

@@ -19,6 +19,8 @@ public:
     // When the file cannot be opened, content is left as it was and the
     // result is false.
     bool readAll(QString &content, const QString &path);
+    // The same without an instance (which would create the work folders).
+    static bool readText(QString &content, const QString &path);
 
     // Replaces the file by content, through a temporary file and an atomic
     // rename: a failed write leaves the old file whole and returns false.

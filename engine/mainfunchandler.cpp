@@ -729,7 +729,13 @@ QList<HistoryRecord> MainFuncHandler::loadHistory(int ch)
     QString content;
     if (!FileOperate::exists(path) || !fileOperate.readAll(content, path))
         return list;
+    list = parseHistory(content);
+    return list;
+}
 
+QList<HistoryRecord> MainFuncHandler::parseHistory(const QString &content)
+{
+    QList<HistoryRecord> list;
     const QStringList sections = content.split(QLatin1Char('+'));
     // The newest run number says how many runs there are; a file that lost
     // some holds fewer, so never read past the sections actually present.

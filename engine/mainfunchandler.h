@@ -55,6 +55,8 @@ public:
     int lastRecordIndex(int ch);
     bool saveWorkData(int ch, const WorkData &workData);
     QList<HistoryRecord> loadHistory(int ch);
+    // The finished runs held in a channel data file's text, newest first.
+    static QList<HistoryRecord> parseHistory(const QString &content);
 
     // Run sequence.
     void handleReply(CmdInfo *setInfoList, CmdInfo *devInfoList, int n, int workMode);

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -266,6 +267,99 @@ QString SqliteDataHandler::tableName(int phase, quint16 procedure, quint16 chann
         .arg(phaseLetter(phase), QStringLiteral("%1").arg(procedure, 3, 10, QLatin1Char('0')),
              QStringLiteral("%1").arg(channel, 3, 10, QLatin1Char('0')),
              QStringLiteral("%1").arg(func, 2, 10, QLatin1Char('0')));
+}
+
+bool SqliteDataHandler::parseDatabaseName(const QString &base, int &func, QDateTime &start, quint16 &channel)
+{
+    static const QRegularExpression re(QStringLiteral("^([CFAB]?)(\\d{14})_CH(\\d{1,3})_(\\d{2})$"));
+    const QRegularExpressionMatch m = re.match(base);
+    if (!m.hasMatch())
+        return false;
+    const QDateTime t = QDateTime::fromString(m.captured(2), QStringLiteral("yyyyMMddhhmmss"));
+    const int ch = m.captured(3).toInt();
+    const int f = m.captured(4).toInt();
+    if (!t.isValid() || ch < 1 || ch > kMaxChannel || funcLetter(f) != m.captured(1))
+        return false;
+    func = f;
+    start = t;
+    channel = quint16(ch);
+    return true;
+}
+
+bool SqliteDataHandler::parseTableName(const QString &table, int &phase, quint16 &procedure, quint16 &channel, int &func)
+{
+    static const QRegularExpression re(QStringLiteral("^([CF]?)(\\d{3,5})_CH(\\d{3})_(\\d{2})$"));
+    const QRegularExpressionMatch m = re.match(table);
+    if (!m.hasMatch())
+        return false;
+    // Procedures past 999 take more digits.
+    const int proc = m.captured(2).toInt();
+    if (proc < 1 || proc > 65535)
+        return false;
+    const QString letter = m.captured(1);
+    phase = letter == QLatin1String("C") ? 1 : letter == QLatin1String("F") ? 2 : 0;
+    procedure = quint16(proc);
+    channel = quint16(m.captured(3).toInt());
+    func = m.captured(4).toInt();
+    return true;
+}
+
+bool SqliteDataHandler::openExisting(const QString &conn, const QString &filePath, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QFileInfo fi(filePath);
+    if (!fi.exists())
+        return fail(QStringLiteral("no such file"));
+    if (!fi.isFile())
+        return fail(QStringLiteral("not a file"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+    db.setDatabaseName(fi.absoluteFilePath());
+    // Read-only: a reader must never create, convert or lock out a run.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open())
+        return fail(QStringLiteral("cannot open: %1").arg(db.lastError().text()));
+    // SQLite opens any file lazily; the first statement tells.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
+        return fail(QStringLiteral("not an SQLite database (%1)").arg(q.lastError().databaseText()));
+    return true;
+}
+
+bool SqliteDataHandler::selectAll(const QString &conn, const QString &table, QVector<SaveData> &rows, QString *error)
+{
+    rows.clear();
+    QSqlDatabase db = QSqlDatabase::database(conn, true);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Named columns: a table of another layout fails here.
+    if (!q.exec(QStringLiteral("select id, name, procedure, vol, cur, tim, cap, res from %1 order by id")
+                    .arg(quoteIdentifier(table)))) {
+        if (error)
+            *error = QStringLiteral("not a history table (%1)").arg(q.lastError().databaseText());
+        return false;
+    }
+    while (q.next()) {
+        SaveData d;
+        d.id = q.value(0).toUInt();
+        d.name = q.value(1).toString();
+        d.procedure = quint16(q.value(2).toUInt());
+        d.vol = q.value(3).toDouble();
+        d.cur = q.value(4).toDouble();
+        d.tim = q.value(5).toULongLong();
+        d.cap = q.value(6).toDouble();
+        d.res = q.value(7).toDouble();
+        rows.append(d);
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = QStringLiteral("cannot read table %1 (%2)").arg(table, q.lastError().databaseText());
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- recorder

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -79,6 +80,17 @@ public:
     static QString phaseLetter(int phase);
     static QString databaseName(int func, const QDateTime &start, quint16 channel);
     static QString tableName(int phase, quint16 procedure, quint16 channel, int func);
+    // The reverse: false for a name the recorder does not make.
+    static bool parseDatabaseName(const QString &base, int &func, QDateTime &start, quint16 &channel);
+    static bool parseTableName(const QString &table, int &phase, quint16 &procedure, quint16 &channel, int &func);
+
+    // Reading a recorded run from anywhere (export). Opens an existing file
+    // read-only under conn; false, with the reason, for a missing file or
+    // one that is not an SQLite database.
+    static bool openExisting(const QString &conn, const QString &filePath, QString *error = nullptr);
+    // Every row of a history table in id order; false, with the reason, for
+    // a table of another layout or one that cannot be read.
+    static bool selectAll(const QString &conn, const QString &table, QVector<SaveData> &rows, QString *error = nullptr);
 
     // Samples records[channel] (an array of kRecordCount reply records).
     void saveChannelData(CmdInfo *records, quint16 channel);

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config file
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5charts5-dev
   libqt5sql5-sqlite
   fonts-wqy-microhei

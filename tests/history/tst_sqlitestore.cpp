@@ -74,6 +74,10 @@ private slots:
     void hostileNamesStayInsideTheirStatement_data();
     void hostileNamesStayInsideTheirStatement();
     void foreignTableIsNotARow();
+    void namesReadBack_data();
+    void namesReadBack();
+    void foreignNamesAreRefused_data();
+    void foreignNamesAreRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -348,6 +352,75 @@ void TestSqliteStore::foreignTableIsNotARow()
     SaveData out = row(9, 1.0);
     QVERIFY(!SqliteDataHandler::selectData(c, QStringLiteral("other"), 0, out));
     QCOMPARE(out.id, 9u);
+}
+
+void TestSqliteStore::namesReadBack_data()
+{
+    QTest::addColumn<int>("func");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<int>("procedure");
+    QTest::addColumn<int>("channel");
+    QTest::newRow("charge") << 1 << 1 << 1 << 5;
+    QTest::newRow("discharge") << 2 << 2 << 1 << 99;
+    QTest::newRow("cycle") << 3 << 2 << 12 << 1;
+    QTest::newRow("diy") << 6 << 1 << 999 << 42;
+    QTest::newRow("balance") << 10 << 2 << 1 << 7;
+    QTest::newRow("procedure 1000") << 4 << 1 << 1000 << 3;
+}
+
+// Export reads the run's start, channel and procedures back from the names.
+void TestSqliteStore::namesReadBack()
+{
+    QFETCH(int, func);
+    QFETCH(int, phase);
+    QFETCH(int, procedure);
+    QFETCH(int, channel);
+    const QDateTime start(QDate(2024, 3, 9), QTime(14, 5, 30));
+    int f = -1;
+    QDateTime t;
+    quint16 ch = 0;
+    QVERIFY(SqliteDataHandler::parseDatabaseName(SqliteDataHandler::databaseName(func, start, quint16(channel)), f, t, ch));
+    QCOMPARE(f, func);
+    QCOMPARE(t, start);
+    QCOMPARE(int(ch), channel);
+    int p = -1;
+    quint16 proc = 0;
+    f = -1;
+    ch = 0;
+    QVERIFY(SqliteDataHandler::parseTableName(SqliteDataHandler::tableName(phase, quint16(procedure), quint16(channel), func), p, proc, ch, f));
+    QCOMPARE(p, phase);
+    QCOMPARE(int(proc), procedure);
+    QCOMPARE(int(ch), channel);
+    QCOMPARE(f, func);
+}
+
+void TestSqliteStore::foreignNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("database");
+    QTest::newRow("letter of another function") << "F20240309140530_CH5_01" << true;
+    QTest::newRow("no such date") << "C20241332140530_CH5_01" << true;
+    QTest::newRow("channel 0") << "C20240309140530_CH0_01" << true;
+    QTest::newRow("channel 100") << "C20240309140530_CH100_01" << true;
+    QTest::newRow("with a path") << "../C20240309140530_CH5_01" << true;
+    QTest::newRow("plain name") << "history" << true;
+    QTest::newRow("procedure 0") << "C000_CH005_01" << false;
+    QTest::newRow("short procedure") << "C01_CH005_01" << false;
+    QTest::newRow("other letter") << "B001_CH005_10" << false;
+    QTest::newRow("other table") << "sqlite_sequence" << false;
+}
+
+void TestSqliteStore::foreignNamesAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, database);
+    int a = 0, b = 0;
+    quint16 c = 0, d = 0;
+    QDateTime t;
+    if (database)
+        QVERIFY(!SqliteDataHandler::parseDatabaseName(name, a, t, c));
+    else
+        QVERIFY(!SqliteDataHandler::parseTableName(name, a, c, d, b));
 }
 
 QTEST_GUILESS_MAIN(TestSqliteStore)
