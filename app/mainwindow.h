@@ -140,6 +140,12 @@ private slots:
     void on_pushButton_start_clicked();
     void on_pushButton_stop_clicked();
 
+    // History query and report windows.
+    void on_pushButton_dataQuery_clicked();
+    void on_pushButton_dataOutput_clicked();
+    void handlerQueryFormClose();
+    void handlercloseFormMakePDF();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

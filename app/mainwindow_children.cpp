@@ -48,3 +48,50 @@ void MainWindow::handleSetChannel(quint8 source, quint8 va)
     setInfoList[source].cmd = 4;
     qDebug() << "set channel number = " << va;
 }
+
+// History query and report windows: each reads the data files through an
+// engine of its own; polling goes on while they are open.
+#include "formmakepdf.h"
+#include "queryform.h"
+
+void MainWindow::on_pushButton_dataQuery_clicked()
+{
+    if (queryForm) {
+        queryForm->show();
+        queryForm->raise();
+        queryForm->activateWindow();
+        return;
+    }
+    queryForm = new QueryForm(this, maxChannel);
+    connect(queryForm, &QueryForm::windowClose, this, &MainWindow::handlerQueryFormClose);
+}
+
+void MainWindow::handlerQueryFormClose()
+{
+    if (!queryForm)
+        return;
+    disconnect(queryForm, nullptr, this, nullptr);
+    queryForm->deleteLater();
+    queryForm = nullptr;
+}
+
+void MainWindow::on_pushButton_dataOutput_clicked()
+{
+    if (formMakePDF) {
+        formMakePDF->show();
+        formMakePDF->raise();
+        formMakePDF->activateWindow();
+        return;
+    }
+    formMakePDF = new FormMakePDF(this, maxChannel);
+    connect(formMakePDF, &FormMakePDF::closeFormMakePDF, this, &MainWindow::handlercloseFormMakePDF);
+}
+
+void MainWindow::handlercloseFormMakePDF()
+{
+    if (!formMakePDF)
+        return;
+    disconnect(formMakePDF, nullptr, this, nullptr);
+    formMakePDF->deleteLater();
+    formMakePDF = nullptr;
+}
