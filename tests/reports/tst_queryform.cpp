@@ -1,5 +1,6 @@
 // The history query window over channel data files written in the
 // program's format: entry view, run view, navigation and styling.
+#include "formmakepdf.h"
 #include "mainfunchandler.h"
 #include "queryform.h"
 #include "reportfixture.h"
@@ -383,7 +384,7 @@ void TestQueryForm::shortNumber()
     QCOMPARE(QueryForm::shortNumber(value), text);
 }
 
-// The window's own engine only reads: valid work files stay as they were.
+// The windows' own engines only read: valid work files stay as they were.
 void TestQueryForm::workFilesUntouched()
 {
     wd->writeConfig(4);
@@ -398,6 +399,9 @@ void TestQueryForm::workFilesUntouched()
     open(4);
     QCOMPARE(table()->rowCount(), 4);
     form.reset();
+    std::unique_ptr<FormMakePDF> report(new FormMakePDF(nullptr, 4));
+    QCOMPARE(report->reportRows().size(), 5);
+    report.reset();
     QCOMPARE(snapshotFiles(), before);
 }
 
