@@ -29,7 +29,8 @@ MyPdfWriter::Result MyPdfWriter::exportPdf(const QList<QStringList> &rows)
     if (QFileInfo(pdfName).suffix().isEmpty())
         pdfName += QStringLiteral(".pdf");
 
-    htmlText += QStringLiteral("<h1 style='text-align:center;'>Data Export</h1><br />");
+    // One export, one document.
+    htmlText = QStringLiteral("<h1 style='text-align:center;'>Data Export</h1><br />");
     addTable(QStringLiteral("QB-RN47KT2W90"), QStringLiteral("Data Report"), rows.size(), 7, {7, 7, 28, 28, 10, 10, 10},
              rows);
 

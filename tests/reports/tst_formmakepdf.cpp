@@ -438,6 +438,10 @@ void TestFormMakePDF::noChannels()
     SaveAnswer save(path);
     QCOMPARE(w.exportPdf(form->reportRows()), MyPdfWriter::Result::Written);
     QCOMPARE(w.html().count(QStringLiteral("<tr>")), 3);
+    // A second export through the same writer is a document of its own.
+    QCOMPARE(w.exportPdf(form->reportRows()), MyPdfWriter::Result::Written);
+    QCOMPARE(w.html().count(QStringLiteral("<tr>")), 3);
+    QCOMPARE(w.html().count(QStringLiteral("Data Export")), 1);
     QVERIFY(w.html().startsWith(QStringLiteral("<h1 style='text-align:center;'>Data Export</h1><br /><table")));
     if (!havePoppler())
         QSKIP("pdftotext not installed");
