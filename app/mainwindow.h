@@ -159,6 +159,12 @@ private slots:
     void on_pushButton_diyChangeNames_clicked();
     void on_pushButton_logAdmin_clicked();
 
+    // History query and report windows.
+    void on_pushButton_dataQuery_clicked();
+    void on_pushButton_dataOutput_clicked();
+    void handlerQueryFormClose();
+    void handlercloseFormMakePDF();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

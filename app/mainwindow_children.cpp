@@ -2,13 +2,15 @@
 // shown again on later requests, released after their close signal.
 #include "mainwindow.h"
 
-#include "adminform.h"
 #include "adjustform.h"
+#include "adminform.h"
 #include "adminloginform.h"
 #include "comserial.h"
 #include "formconfiguration.h"
+#include "formmakepdf.h"
 #include "formsynctime.h"
 #include "mainfunchandler.h"
+#include "queryform.h"
 #include "setchannelform.h"
 #include "setdiynameform.h"
 #include "ui_mainwindow.h"
@@ -329,4 +331,48 @@ void MainWindow::handlerSyncTimeClose()
     // Text of the clock exchange is no reply: start decoding afresh.
     recvBuffer.clear();
     releasePolling(gone);
+}
+
+// History query and report windows: each reads the data files through an
+// engine of its own; polling goes on while they are open.
+void MainWindow::on_pushButton_dataQuery_clicked()
+{
+    if (queryForm) {
+        queryForm->show();
+        queryForm->raise();
+        queryForm->activateWindow();
+        return;
+    }
+    queryForm = new QueryForm(this, maxChannel);
+    connect(queryForm, &QueryForm::windowClose, this, &MainWindow::handlerQueryFormClose);
+}
+
+void MainWindow::handlerQueryFormClose()
+{
+    if (!queryForm)
+        return;
+    disconnect(queryForm, nullptr, this, nullptr);
+    queryForm->deleteLater();
+    queryForm = nullptr;
+}
+
+void MainWindow::on_pushButton_dataOutput_clicked()
+{
+    if (formMakePDF) {
+        formMakePDF->show();
+        formMakePDF->raise();
+        formMakePDF->activateWindow();
+        return;
+    }
+    formMakePDF = new FormMakePDF(this, maxChannel);
+    connect(formMakePDF, &FormMakePDF::closeFormMakePDF, this, &MainWindow::handlercloseFormMakePDF);
+}
+
+void MainWindow::handlercloseFormMakePDF()
+{
+    if (!formMakePDF)
+        return;
+    disconnect(formMakePDF, nullptr, this, nullptr);
+    formMakePDF->deleteLater();
+    formMakePDF = nullptr;
 }
