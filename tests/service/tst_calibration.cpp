@@ -88,6 +88,7 @@ private:
     std::unique_ptr<TesterSim> sim;
     std::unique_ptr<MainWindow> win;
     QList<QByteArray> wire;
+    QList<QByteArray> everything;
 };
 
 void TestCalibration::init()
@@ -96,6 +97,7 @@ void TestCalibration::init()
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     wd.reset(new WorkDir);
     wire.clear();
+    everything.clear();
 }
 
 void TestCalibration::cleanup()
@@ -116,7 +118,10 @@ void TestCalibration::start(SimConfig cfg)
     sim.reset(new TesterSim(cfg));
     QString error;
     QVERIFY2(sim->start(&error), qPrintable(error));
-    connect(sim.get(), &TesterSim::lineReceived, this, [this](const QByteArray &l) { wire << l; });
+    connect(sim.get(), &TesterSim::lineReceived, this, [this](const QByteArray &l) {
+        wire << l;
+        everything << l;
+    });
     wd->writeConfig(3, 30);
     win.reset(new MainWindow);
     win->show();
@@ -188,7 +193,8 @@ void TestCalibration::nothingSentBeforeAChannelIsTaken()
     QTRY_VERIFY(!win->findChild<FormConfiguration *>());
     wire.clear();
     QTest::qWait(300);
-    QVERIFY(wire.isEmpty());
+    // Status polls already under way may still arrive; nothing else does.
+    QVERIFY(takeCalibrationLines().isEmpty());
 
     take(form, 2);
     QCOMPARE(text(form, "pushButton_setChannel"), QStringLiteral("当前通道"));
@@ -228,13 +234,14 @@ void TestCalibration::stepsGoOutOnceAndNeverAsMinusOne()
     QCOMPARE(text(form, "pushButton_enableChargeOffset"), QStringLiteral("调整"));
     click(form, "pushButton_x1");
     click(form, "pushButton_stopCharge");
+    // Lines already under way may still arrive: wait for the new one.
+    QTRY_COMPARE(lastCalibrationBody(), QStringLiteral("0232000"));
     wire.clear();
     QTRY_VERIFY(wire.size() >= 10);
-    lines = takeCalibrationLines();
-    for (const QByteArray &l : lines) {
-        QVERIFY2(!l.contains("-1"), l.constData());
+    for (const QByteArray &l : takeCalibrationLines())
         QCOMPARE(body(l), QStringLiteral("0232000"));
-    }
+    for (const QByteArray &l : qAsConst(everything))
+        QVERIFY2(!l.contains("-1"), l.constData());
 }
 
 void TestCalibration::saveWaitsForItsOwnAcknowledgement()
