@@ -140,6 +140,9 @@ private slots:
     void on_pushButton_start_clicked();
     void on_pushButton_stop_clicked();
 
+    void on_pushButton_dataCurve_clicked();
+    void closeFormDataCurveHandler();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

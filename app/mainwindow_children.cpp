@@ -48,3 +48,39 @@ void MainWindow::handleSetChannel(quint8 source, quint8 va)
     setInfoList[source].cmd = 4;
     qDebug() << "set channel number = " << va;
 }
+
+// ---------------------------------------------------------------- curve window
+
+#if __has_include("formdatacurve.h")
+#include "formdatacurve.h"
+#include <QThread>
+
+void MainWindow::on_pushButton_dataCurve_clicked()
+{
+    qDebug() << "main func Thread ID : " << QThread::currentThreadId();
+    if (!formDataCurve) {
+        formDataCurve = new FormDataCurve(this, maxChannel);
+        connect(formDataCurve, &FormDataCurve::windowClose, this, &MainWindow::closeFormDataCurveHandler);
+    }
+    formDataCurve->show();
+    formDataCurve->raise();
+}
+
+void MainWindow::closeFormDataCurveHandler()
+{
+    if (!formDataCurve)
+        return;
+    disconnect(formDataCurve, nullptr, this, nullptr);
+    formDataCurve->hide();
+    formDataCurve->deleteLater();
+    formDataCurve = nullptr;
+}
+#else
+void MainWindow::on_pushButton_dataCurve_clicked()
+{
+}
+
+void MainWindow::closeFormDataCurveHandler()
+{
+}
+#endif

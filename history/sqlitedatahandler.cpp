@@ -14,6 +14,7 @@
 Q_LOGGING_CATEGORY(lcHistory, "voltaryx.history")
 
 SqlChannelInfo sqlChannelInfoList[kRecordCount];
+quint64 sqlChannelRowsWritten[kRecordCount] = {};
 
 namespace {
 
@@ -323,6 +324,7 @@ void SqliteDataHandler::writeRow(quint16 ch, const SaveData &row)
     const SqlChannelInfo &s = channels[ch];
     prepareConnection(ch);
     insertData(s.connectionName, s.tableName, row);
+    ++sqlChannelRowsWritten[ch];
     lastRows[ch] = row;
     syncer->markDirty(filePaths[ch]);
 }
