@@ -6,3 +6,8 @@ if(TARGET voltaryx_app)
   add_executable(bench_polling bench_polling.cpp)
   target_link_libraries(bench_polling PRIVATE voltaryx_app Qt5::Test)
 endif()
+# The curve window: live tick, polling beside it, hover, memory, history load.
+if(TARGET voltaryx_app AND TARGET voltaryx_curves)
+  add_executable(bench_curve bench_curve.cpp)
+  target_link_libraries(bench_curve PRIVATE voltaryx_app voltaryx_curves Qt5::Test)
+endif()

@@ -58,6 +58,7 @@ public:
     quint32 liveCounter(int ch) const { return (ch >= 0 && ch < 100) ? liveCounters[ch] : 0; }
     bool isChannelLocked(int ch) const { return (ch >= 0 && ch < 100) && channelLocked[ch]; }
     bool hasNoNewData(int ch) const { return (ch >= 0 && ch < 100) && noNewData[ch]; }
+    QTimer *liveTickTimer() const { return liveTimer; }
     QTimer *navigationTimer() const { return navTimer; }
     QTimer *loaderTimer() const { return loadTimer; }
 
