@@ -15,10 +15,12 @@
 #include <QLegendMarker>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSqlDatabase>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 FormDataCurve::FormDataCurve(QWidget *parent, quint16 maxChannel)
@@ -252,22 +254,206 @@ void FormDataCurve::showProgressBar(qulonglong num, qulonglong maxCount)
 
 void FormDataCurve::on_pushButton_openHistory_clicked()
 {
+    HistoryReader::clearLiveValidFlags();
+    const QStringList files = FileDialogs::getOpenFileNames(this, QStringLiteral("Open history data"), QStringLiteral("./w_zqvmdb"), QString());
+    if (files.isEmpty()) {
+        qCDebug(lcHistory) << "未选中任何文件";
+        return;
+    }
+    historyMode = true;
+    const QString marker = QStringLiteral("/w_zqvmdb/");
+    const QString historyDir = QFileInfo(SqliteDataHandler::folderName()).absoluteFilePath();
+    for (const QString &path : files) {
+        const int at = path.lastIndexOf(marker);
+        const int dot = at < 0 ? -1 : path.indexOf(QStringLiteral(".db"), at + marker.size());
+        if (at < 0 || dot < 0) {
+            qCDebug(lcHistory) << "选中的文件不正确！" << path;
+            return;
+        }
+        const QString base = path.mid(at + marker.size(), dot - at - marker.size());
+        // Only files of this program's history folder, with a channel it has.
+        const QString chText = base.section(QLatin1Char('_'), 1, 1);
+        bool ok = false;
+        const int ch = chText.startsWith(QStringLiteral("CH")) ? chText.mid(2).toInt(&ok) : 0;
+        const QFileInfo file(path);
+        if (!ok || !channelInRange(ch) || !HistoryReader::databaseExists(base)
+            || QFileInfo(file.absolutePath()).canonicalFilePath() != QFileInfo(historyDir).canonicalFilePath()) {
+            qCDebug(lcHistory) << "选中的文件不正确！" << path;
+            continue;
+        }
+        const int us = base.indexOf(QLatin1Char('_'));
+        const quint64 start = base.mid(1, us - 1).toULongLong();
+        auto found = std::find_if(procList.begin(), procList.end(), [ch](const CurveProcedureEntry &e) { return e.channel == ch; });
+        if (found != procList.end()) {
+            const QString old = found->databaseName;
+            const int oldUs = old.indexOf(QLatin1Char('_'));
+            if (start <= old.mid(1, oldUs - 1).toULongLong())
+                continue;
+            qCDebug(lcHistory) << " -------------------- ";
+            if (old != base && QSqlDatabase::contains(QStringLiteral("curve-") + old)) {
+                qCDebug(lcHistory) << "The connection exists.";
+                HistoryReader::releaseConnection(old);
+            }
+            found->databaseName = base;
+            found->tableNames = HistoryReader::procedureTables(base);
+        } else {
+            CurveProcedureEntry e;
+            e.channel = quint16(ch);
+            e.databaseName = base;
+            e.tableNames = HistoryReader::procedureTables(base);
+            procList.append(e);
+        }
+    }
+    currentProcessNum = 0;
+    loadCurrentProcedure();
 }
 
 void FormDataCurve::on_pushButton_clearHistoryFile_clicked()
 {
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, QStringLiteral("warning！！！"),
+        QStringLiteral("The historical data file will be emptied, which cannot be restored, click \"OK\" to empty, click \"Exit\" to return to the previous operation! "),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    // A recording run would lose every later row with its file.
+    if (anyChannelRecording()) {
+        ui->label_state->setText(QStringLiteral("Channels are recording: stop them before deleting the curve data!"));
+        return;
+    }
+    HistoryReader::releaseConnections();
+    QDir dir(SqliteDataHandler::folderName());
+    dir.removeRecursively();
+    // Success only when nothing of that name is left.
+    if (QFileInfo::exists(SqliteDataHandler::folderName()))
+        ui->label_state->setText(QStringLiteral("Curve data could not be deleted completely!"));
+    else
+        ui->label_state->setText(QStringLiteral("Curve data was successfully deleted!"));
 }
 
 void FormDataCurve::on_pushButton_previous_clicked()
 {
+    if (!historyMode)
+        buildLiveProcedureList();
+    if (procList.isEmpty())
+        return;
+    if (currentProcessNum > 0)
+        --currentProcessNum;
+    setQueryButton();
+    loadCurrentProcedure();
 }
 
 void FormDataCurve::on_pushButton_next_clicked()
 {
+    if (!historyMode)
+        buildLiveProcedureList();
+    if (procList.isEmpty())
+        return;
+    const int m = maxTableCount();
+    if (m != 0 && currentProcessNum < m - 1)
+        ++currentProcessNum;
+    setQueryButton();
+    loadCurrentProcedure();
+}
+
+void FormDataCurve::loadCurrentProcedure()
+{
+    rowsTotal = 0;
+    for (const CurveProcedureEntry &e : procList) {
+        const int ch = e.channel;
+        checkBoxes[ch]->setChecked(true);
+        chart->clearChannel(quint16(ch));
+        readPos[ch] = 0;
+        QString table;
+        if (currentProcessNum < e.tableNames.size())
+            table = e.tableNames.at(currentProcessNum);
+        else if (!historyMode && !e.tableNames.isEmpty())
+            table = e.tableNames.last();
+        loadTables[ch] = table;
+        if (table.isEmpty()) {
+            // Nothing to draw: the entry counts as passed already.
+            lastIds[ch] = 0;
+            readPos[ch] = 1;
+            continue;
+        }
+        lastIds[ch] = HistoryReader::lastId(e.databaseName, table);
+        SqlChannelInfo &pub = sqlChannelInfoList[ch];
+        pub.connectionName = e.databaseName;
+        pub.databaseName = e.databaseName;
+        pub.tableName = table;
+        chart->setLookupNames(quint16(ch), pub);
+        rowsTotal += lastIds[ch] + 1;
+    }
+    rowsRead = 0;
+    if (historyMode)
+        for (int ch = 1; ch <= maxChannel; ++ch)
+            chart->clearChannel(quint16(ch));
+    plotting = true;
+    getSqlDataAndPlotHandler();
 }
 
 void FormDataCurve::getSqlDataAndPlotHandler()
 {
+    if (!plotting)
+        return;
+    setLoadControlsEnabled(false);
+    ui->label_state->setText(QStringLiteral("Drawing curves..."));
+    ui->label_processNum->setText(QString::number(currentProcessNum + 1));
+    ui->label_7->show();
+    ui->label_processNum->show();
+
+    bool unfinished = false;
+    for (const CurveProcedureEntry &e : procList) {
+        const int ch = e.channel;
+        const quint64 last = lastIds[ch];
+        quint64 &p = readPos[ch];
+        if (p > last)
+            continue;
+        const quint64 step = batchStep(last);
+        // The next kReadsPerPass positions that are read: multiples of the
+        // step, and the last id.
+        const quint64 first = (p + step - 1) / step * step;
+        const quint64 end = qMin(last, first + (kReadsPerPass - 1) * step);
+        const QVector<SaveData> rows = HistoryReader::readStepped(e.databaseName, loadTables[ch], quint32(p), quint32(end),
+                                                                  quint32(qMin<quint64>(step, UINT_MAX)), quint32(last));
+        chart->addPoints(quint16(ch), rows);
+        rowsRead += end - p + 1;
+        p = end + 1;
+        if (p <= last)
+            unfinished = true;
+        else
+            appendNote(operationNote(loadTables[ch]));
+    }
+    showProgressBar(rowsRead, rowsTotal);
+
+    if (unfinished) {
+        loadTimer->start(kLoaderMs);
+        return;
+    }
+    setLoadControlsEnabled(true);
+    ui->label_state->setText(QStringLiteral("data curve"));
+    plotting = false;
+    rowsRead = 0;
+    rowsTotal = 0;
+    bar->reset();
+    bar->hide();
+    for (const CurveProcedureEntry &e : procList) {
+        if (e.tableNames.size() > currentProcessNum + 1)
+            continue;
+        const int ch = e.channel;
+        // Back to live drawing after the rows just loaded from the live table,
+        // so none of them is drawn twice.
+        if (channelLocked[ch] && !historyMode && loadTables[ch] == liveNames[ch].tableName)
+            liveCounters[ch] = quint32(qMax<quint64>(liveCounters[ch], qMin<quint64>(lastIds[ch] + 1, UINT_MAX)));
+        channelLocked[ch] = false;
+    }
+}
+
+void FormDataCurve::appendNote(const QString &note)
+{
+    QTextCursor c = ui->textEdit_operateInfomation->textCursor();
+    c.movePosition(QTextCursor::End);
+    c.insertText(note);
 }
 
 void FormDataCurve::enableQueryButtonHandler()
@@ -277,16 +463,63 @@ void FormDataCurve::enableQueryButtonHandler()
     ui->pushButton_next->setEnabled(true);
 }
 
-void FormDataCurve::loadCurrentProcedure()
-{
-}
-
 void FormDataCurve::buildLiveProcedureList()
 {
+    procList.clear();
+    // One pass per call: the newest procedure number seeds the position.
+    if (followNewest) {
+        int highest = 0;
+        for (int ch = 1; ch <= maxChannel; ++ch) {
+            const QString &t = liveNames[ch].tableName;
+            if (t.size() >= 4)
+                highest = qMax(highest, t.mid(1, 3).toInt());
+        }
+        if (highest > currentProcessNum)
+            currentProcessNum = highest;
+        if (currentProcessNum > 0) {
+            --currentProcessNum;
+            if (currentProcessNum > 1)
+                followNewest = false;
+        }
+    }
+    for (int ch = 1; ch <= maxChannel; ++ch) {
+        const SqlChannelInfo &n = liveNames[ch];
+        if (n.connectionName.isEmpty() || n.tableName.isEmpty())
+            continue;
+        const QStringList tables = HistoryReader::procedureTables(n.databaseName);
+        if (tables.isEmpty())
+            continue;
+        CurveProcedureEntry e;
+        e.channel = quint16(ch);
+        e.databaseName = n.databaseName;
+        e.tableNames = tables;
+        procList.append(e);
+        channelLocked[ch] = true;
+    }
 }
 
 void FormDataCurve::setQueryButton()
 {
+    const int m = maxTableCount();
+    const int c = currentProcessNum;
+    if (c == 0 && m == 1) {
+        ui->pushButton_previous->setEnabled(false);
+        ui->pushButton_next->setEnabled(false);
+        navTimer->start(kNavigationMs);
+        qCDebug(lcHistory) << " queryTableNameIndex() : " << -3;
+    } else if (c == 0 && m > 1) {
+        ui->pushButton_previous->setEnabled(false);
+        ui->pushButton_next->setEnabled(true);
+        qCDebug(lcHistory) << " queryTableNameIndex() : " << -1;
+    } else if (c == m - 1 && c >= 1) {
+        ui->pushButton_previous->setEnabled(true);
+        ui->pushButton_next->setEnabled(false);
+        qCDebug(lcHistory) << " queryTableNameIndex() : " << -2;
+    } else {
+        ui->pushButton_previous->setEnabled(true);
+        ui->pushButton_next->setEnabled(true);
+        qCDebug(lcHistory) << " queryTableNameIndex() : xxx ";
+    }
 }
 
 int FormDataCurve::maxTableCount() const

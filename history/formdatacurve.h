@@ -100,6 +100,7 @@ private:
     void loadCurrentProcedure();
     void buildLiveProcedureList();
     void setQueryButton();
+    void appendNote(const QString &note);
     int maxTableCount() const;
     void setLoadControlsEnabled(bool on);
     bool anyChannelRecording() const;

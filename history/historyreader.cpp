@@ -112,6 +112,18 @@ void releaseConnections()
     resetLiveCache();
 }
 
+void releaseConnection(const QString &databaseName)
+{
+    const QString c = kPrefix + databaseName;
+    if (!QSqlDatabase::contains(c))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(c, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(c);
+}
+
 QStringList procedureTables(const QString &databaseName)
 {
     const QString conn = connectionFor(databaseName);

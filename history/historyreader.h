@@ -20,6 +20,7 @@ bool databaseExists(const QString &databaseName);
 // Removes every reader connection (before files are deleted, or when the
 // curve window goes).
 void releaseConnections();
+void releaseConnection(const QString &databaseName);
 QStringList connectionNames();
 
 // Procedure tables of a run, in procedure order; other tables are left out.

@@ -177,6 +177,25 @@ void TestCurveEndToEnd::liveCurvesFollowTheRecorder()
     QTRY_VERIFY(!w->channelBox(1)->isHidden());
     QVERIFY(w->channelBox(3)->isHidden());
 
+    // The live procedure list: previous shows the cycle's charge while the
+    // channel is held off live drawing; next returns to the newest procedure.
+    const QString cycleBase = sqlChannelInfoList[1].databaseName;
+    w->checkPlotEndInfo();
+    w->findChild<QPushButton *>("pushButton_previous")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isPlotting(), 20000);
+    QCOMPARE(w->procedureList().size(), 2);
+    QCOMPARE(w->procedureList()[0].tableNames, (QStringList{"C001_CH001_03", "F002_CH001_03"}));
+    QCOMPARE(w->processNum(), 0);
+    QVERIFY(w->isChannelLocked(1));
+    QVERIFY(!w->isChannelLocked(2));
+    QCOMPARE(seriesTimes(w->chartView()->voltageSeries(1)), tableTimes(cycleBase, QStringLiteral("C001_CH001_03")));
+    w->findChild<QPushButton *>("pushButton_next")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isPlotting(), 20000);
+    QCOMPARE(w->processNum(), 1);
+    QVERIFY(!w->isChannelLocked(1));
+    checkChannel(w, 1);
+    checkChannel(w, 2);
+
     // Unchecking hides the three series.
     w->channelBox(2)->click();
     QTRY_VERIFY(!w->chartView()->voltageSeries(2)->isVisible());
