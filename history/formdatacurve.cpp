@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLegend>
 #include <QLegendMarker>
@@ -155,6 +156,10 @@ void FormDataCurve::drawLiveRows(quint16 ch, const QVector<SaveData> &rows)
     } else {
         chart->addPoints(ch, draw);
     }
+    // A day of live rows on 99 channels would make every redraw take
+    // seconds: keep about as many points as a history load draws.
+    if (chart->voltageSeries(ch)->count() > int(kPointsPerChannel))
+        chart->thinChannel(ch);
     liveRows[ch] = draw.last();
     chart->setLookupNames(ch, sqlChannelInfoList[ch]);
 }
@@ -370,12 +375,14 @@ void FormDataCurve::loadCurrentProcedure()
         else if (!historyMode && !e.tableNames.isEmpty())
             table = e.tableNames.last();
         loadTables[ch] = table;
+        pendingRows[ch].clear();
         if (table.isEmpty()) {
             // Nothing to draw: the entry counts as passed already.
             lastIds[ch] = 0;
             readPos[ch] = 1;
             continue;
         }
+        pendingRows[ch].clear();
         lastIds[ch] = HistoryReader::lastId(e.databaseName, table);
         SqlChannelInfo &pub = sqlChannelInfoList[ch];
         pub.connectionName = e.databaseName;
@@ -414,15 +421,31 @@ void FormDataCurve::getSqlDataAndPlotHandler()
         // step, and the last id.
         const quint64 first = (p + step - 1) / step * step;
         const quint64 end = qMin(last, first + (kReadsPerPass - 1) * step);
-        const QVector<SaveData> rows = HistoryReader::readStepped(e.databaseName, loadTables[ch], quint32(p), quint32(end),
-                                                                  quint32(qMin<quint64>(step, UINT_MAX)), quint32(last));
-        chart->addPoints(quint16(ch), rows);
+        pendingRows[ch] += HistoryReader::readStepped(e.databaseName, loadTables[ch], quint32(p), quint32(end),
+                                                      quint32(qMin<quint64>(step, UINT_MAX)), quint32(last));
         rowsRead += end - p + 1;
         p = end + 1;
         if (p <= last)
             unfinished = true;
         else
             appendNote(operationNote(loadTables[ch]));
+    }
+    // Rows reach the chart in chunks: every redraw of a full chart costs its
+    // points, so a few large additions keep each pass short. A pass hands
+    // over what its time allows; the rest waits for the next one.
+    QElapsedTimer budget;
+    budget.start();
+    for (const CurveProcedureEntry &e : procList) {
+        const int ch = e.channel;
+        QVector<SaveData> &rows = pendingRows[ch];
+        if (rows.isEmpty() || (readPos[ch] <= lastIds[ch] && rows.size() < kRowsPerDraw))
+            continue;
+        if (budget.elapsed() >= kDrawBudgetMs) {
+            unfinished = true;
+            break;
+        }
+        chart->addPoints(quint16(ch), rows);
+        rows.clear();
     }
     showProgressBar(rowsRead, rowsTotal);
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class MyChartView;
@@ -44,6 +45,10 @@ public:
     // Reads per channel and loader pass, and the points a channel gets.
     static constexpr int kReadsPerPass = 51;
     static constexpr quint64 kPointsPerChannel = 5000;
+    // Loaded rows go to the chart in chunks of this size, and a pass spends
+    // at most this long handing them over.
+    static constexpr int kRowsPerDraw = 500;
+    static constexpr int kDrawBudgetMs = 30;
 
     FormDataCurve(QWidget *parent, quint16 maxChannel);
     ~FormDataCurve() override;
@@ -126,6 +131,7 @@ private:
     quint64 readPos[100] = {};
     quint64 lastIds[100] = {};
     QString loadTables[100];
+    QVector<SaveData> pendingRows[100];
     quint64 rowsTotal = 0;
     quint64 rowsRead = 0;
 

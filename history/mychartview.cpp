@@ -5,6 +5,7 @@
 
 #include <QChart>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QLegend>
@@ -110,6 +111,17 @@ MyChartView::MyChartView(QWidget *parent)
     for (SqlChannelInfo &n : chartLookupNames)
         n = SqlChannelInfo();
 
+    // A chart of many long curves takes long to draw: redraw on a timer that
+    // keeps the drawing to a fraction of the GUI thread, not on every point.
+    setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+    repaintTimer = new QTimer(this);
+    repaintTimer->setSingleShot(true);
+    connect(repaintTimer, &QTimer::timeout, viewport(), QOverload<>::of(&QWidget::update));
+    connect(scene(), &QGraphicsScene::changed, this, [this] {
+        if (!repaintTimer->isActive())
+            repaintTimer->start(repaintDelayMs());
+    });
+
     tipTimer = new QTimer(this);
     tipTimer->setInterval(500);
     connect(tipTimer, &QTimer::timeout, this, &MyChartView::sysTimeHandler);
@@ -184,7 +196,7 @@ void MyChartView::resetChart()
     buildTimeAxis();
 }
 
-void MyChartView::adjustVolAxis(double v)
+void MyChartView::growVol(double v)
 {
     if (!std::isfinite(v))
         return;
@@ -194,24 +206,39 @@ void MyChartView::adjustVolAxis(double v)
         volMin = v - double(kAxisMargin);
     if (volMin < 0)
         volMin = 0;
-    axisVol->setRange(volMin, volMax);
 }
 
-void MyChartView::adjustCurAxis(double c)
+void MyChartView::growCur(double c)
 {
     if (!std::isfinite(c))
         return;
     if (c >= curMax)
         curMax = quint16(qBound(0.0, std::floor(c + 1), double(std::numeric_limits<quint16>::max())));
-    axisCur->setRange(0, curMax);
 }
 
-void MyChartView::adjustCapAxis(double q)
+void MyChartView::growCap(double q)
 {
     if (!std::isfinite(q))
         return;
     if (q >= capMax)
         capMax = q + double(kAxisMargin);
+}
+
+void MyChartView::adjustVolAxis(double v)
+{
+    growVol(v);
+    axisVol->setRange(volMin, volMax);
+}
+
+void MyChartView::adjustCurAxis(double c)
+{
+    growCur(c);
+    axisCur->setRange(0, curMax);
+}
+
+void MyChartView::adjustCapAxis(double q)
+{
+    growCap(q);
     axisCap->setRange(0, capMax);
 }
 
@@ -236,10 +263,11 @@ void MyChartView::addPoints(quint16 ch, const QVector<SaveData> &rows)
     QVector<QPointF> c = curSeries[ch]->pointsVector();
     QVector<QPointF> q = capSeries[ch]->pointsVector();
     quint64 maxT = 0;
+    // The same growth as row by row, with one range change per axis.
     for (const SaveData &r : rows) {
-        adjustVolAxis(r.vol);
-        adjustCurAxis(r.cur);
-        adjustCapAxis(r.cap);
+        growVol(r.vol);
+        growCur(r.cur);
+        growCap(r.cap);
         const quint32 t = quint32(qMin<quint64>(r.tim, std::numeric_limits<quint32>::max()));
         maxT = qMax<quint64>(maxT, t);
         const double x = t / 60.0;
@@ -247,6 +275,9 @@ void MyChartView::addPoints(quint16 ch, const QVector<SaveData> &rows)
         c.append(QPointF(x, r.cur));
         q.append(QPointF(x, r.cap));
     }
+    axisVol->setRange(volMin, volMax);
+    axisCur->setRange(0, curMax);
+    axisCap->setRange(0, capMax);
     if (maxT >= quint64(timeLen) * 60)
         setTimeLength(quint32(qMin<quint64>(maxT / 60 + 1, std::numeric_limits<quint32>::max())));
     volSeries[ch]->replace(v);
@@ -261,6 +292,24 @@ void MyChartView::clearChannel(quint16 ch)
     volSeries[ch]->clear();
     curSeries[ch]->clear();
     capSeries[ch]->clear();
+}
+
+void MyChartView::thinChannel(quint16 ch)
+{
+    if (ch >= kSeriesCount)
+        return;
+    for (MyLineSeries *s : {volSeries[ch], curSeries[ch], capSeries[ch]}) {
+        const QVector<QPointF> all = s->pointsVector();
+        if (all.size() < 3)
+            continue;
+        QVector<QPointF> kept;
+        kept.reserve(all.size() / 2 + 2);
+        for (int i = 0; i < all.size(); i += 2)
+            kept.append(all[i]);
+        if ((all.size() - 1) % 2 != 0)
+            kept.append(all.last());
+        s->replace(kept);
+    }
 }
 
 void MyChartView::setLookupNames(quint16 ch, const SqlChannelInfo &source)
@@ -363,6 +412,19 @@ void MyChartView::setCrosshairPen(const QColor &colour)
 {
     lineH->setPen(crosshairPen(colour));
     lineV->setPen(crosshairPen(colour));
+}
+
+int MyChartView::repaintDelayMs() const
+{
+    return int(qBound(40.0, 3.0 * paintMs, 2000.0));
+}
+
+void MyChartView::paintEvent(QPaintEvent *event)
+{
+    QElapsedTimer t;
+    t.start();
+    QChartView::paintEvent(event);
+    paintMs = t.nsecsElapsed() / 1e6;
 }
 
 void MyChartView::mouseMoveEvent(QMouseEvent *event)

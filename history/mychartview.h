@@ -41,6 +41,8 @@ public:
     // A time axis of 2 minutes again, every series empty.
     void resetChart();
     void clearChannel(quint16 ch);
+    // Keeps every second point of a channel's curves (and the last one).
+    void thinChannel(quint16 ch);
     void setLookupNames(quint16 ch, const SqlChannelInfo &source);
     // Forgets a hover on channel ch once its curve is down to a single point.
     void releaseHover(quint16 ch);
@@ -68,10 +70,19 @@ public slots:
     void handleHovered(QString name, QPointF point, bool state);
     void sysTimeHandler();
 
+    // How long the last full redraw took; redraws follow changes no more
+    // often than a few times that.
+    double lastPaintMs() const { return paintMs; }
+    int repaintDelayMs() const;
+
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void growVol(double vol);
+    void growCur(double cur);
+    void growCap(double cap);
     void buildTimeAxis();
     void setTimeLength(quint32 minutes);
     void setTimeLabels();
@@ -98,6 +109,8 @@ private:
     QGraphicsLineItem *lineH = nullptr;
     QGraphicsLineItem *lineV = nullptr;
     QTimer *tipTimer = nullptr;
+    QTimer *repaintTimer = nullptr;
+    double paintMs = 0.0;
 };
 
 #endif

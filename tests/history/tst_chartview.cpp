@@ -29,6 +29,7 @@ private slots:
     void timeLabels();
     void timeAxisCoversEveryPoint_data();
     void timeAxisCoversEveryPoint();
+    void manyPointsGrowLikeOneByOne();
     void resetKeepsEverySeriesOnTheNewAxis();
     void seriesReportTheirName();
     void hoverTexts_data();
@@ -180,6 +181,29 @@ void TestChartView::timeAxisCoversEveryPoint()
     QVERIFY(last.x() <= view->timeAxis()->max());
     QCOMPARE(view->timeAxis()->categoriesLabels().last(), MyChartView::timeLabel(5, quint32(length)));
     QCOMPARE(view->timeAxis()->categoriesLabels().size(), 6);
+}
+
+// Rows added in one go leave the axes where adding them one by one would.
+void TestChartView::manyPointsGrowLikeOneByOne()
+{
+    MyChartView single;
+    QVector<SaveData> rows{curveRow(0, 0, 9.0, 3.0, 0.05), curveRow(1, 5, 9.05, 3.5, 0.12), curveRow(2, 130, 5.0, 0.5, 0.2),
+                           curveRow(3, 135, 9.2, 3.9, 0.3)};
+    view->addPoints(2, rows);
+    for (const SaveData &r : rows) {
+        single.adjustVolAxis(r.vol);
+        single.adjustCurAxis(r.cur);
+        single.adjustCapAxis(r.cap);
+        single.addPoint(2, quint32(r.tim), r.vol, r.cur, r.cap);
+    }
+    QCOMPARE(view->volAxis()->max(), single.volAxis()->max());
+    QCOMPARE(view->volAxis()->max(), 9.2 + double(0.1f));
+    QCOMPARE(view->volAxis()->min(), single.volAxis()->min());
+    QCOMPARE(view->curAxis()->max(), single.curAxis()->max());
+    QCOMPARE(view->capAxis()->max(), single.capAxis()->max());
+    QCOMPARE(view->timeLength(), single.timeLength());
+    QCOMPARE(view->voltageSeries(2)->pointsVector(), single.voltageSeries(2)->pointsVector());
+    QCOMPARE(view->capacitySeries(2)->pointsVector(), single.capacitySeries(2)->pointsVector());
 }
 
 void TestChartView::resetKeepsEverySeriesOnTheNewAxis()

@@ -254,10 +254,16 @@ void TestCurveHistory::loadDrawsEveryStepAndTheLast()
     QVERIFY(bar->value() > 0 && bar->value() < 12001);
     QCOMPARE(win->findChild<QLabel *>("label_state")->text(), QStringLiteral("Drawing curves..."));
     QCOMPARE(win->findChild<QLabel *>("label_processNum")->text(), QStringLiteral("1"));
-    QCOMPARE(win->chartView()->voltageSeries(3)->count(), FormDataCurve::kReadsPerPass);
-    // The passes run on their timer as well.
-    const int before = win->chartView()->voltageSeries(3)->count();
-    QTRY_VERIFY(win->chartView()->voltageSeries(3)->count() > before);
+    QCOMPARE(bar->value(), 151); // ids 0 … 150: 51 reads
+    // The passes run on their timer as well, and the rows reach the chart
+    // in chunks while the load goes on.
+    QTRY_VERIFY(bar->value() > 151);
+    for (int i = 0; i < 30 && win->chartView()->voltageSeries(3)->count() == 0; ++i) {
+        win->loaderTimer()->stop();
+        win->getSqlDataAndPlotHandler();
+    }
+    QVERIFY(win->chartView()->voltageSeries(3)->count() >= FormDataCurve::kRowsPerDraw);
+    QVERIFY(win->isPlotting());
     finishLoad();
 
     QVector<double> expected;

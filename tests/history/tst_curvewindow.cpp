@@ -65,6 +65,7 @@ private slots:
     void missingIdsAndRowsBackInTime_data();
     void missingIdsAndRowsBackInTime();
     void tableChangeClearsAndRedraws();
+    void longRunsKeepAboutFiveThousandPoints();
     void stoppedChannelIsReadToTheEnd();
     void channelThatNeverRanDrawsNothing();
     void selectionAndVisibility();
@@ -205,6 +206,24 @@ void TestCurveWindow::tableChangeClearsAndRedraws()
     QTRY_COMPARE(w->chartView()->voltageSeries(2)->count(), 2);
     QCOMPARE(xs(w->chartView()->voltageSeries(2)), (QVector<double>{0, 5}));
     QCOMPARE(chartLookupNames[2].tableName, QStringLiteral("F002_CH002_03"));
+}
+
+void TestCurveWindow::longRunsKeepAboutFiveThousandPoints()
+{
+    const QString table = QStringLiteral("C001_CH002_03");
+    record(2, kBase, table, curveRows(6001));
+    publish(2, kBase, table, 1);
+    FormDataCurve *w = open(8);
+    QTRY_COMPARE_WITH_TIMEOUT(w->liveCounter(2), 6001u, 60000);
+    for (MyLineSeries *s : {w->chartView()->voltageSeries(2), w->chartView()->currentSeries(2), w->chartView()->capacitySeries(2)}) {
+        QVERIFY2(s->count() >= 2500 && s->count() <= 5000, qPrintable(QString::number(s->count())));
+        QCOMPARE(s->at(0).x(), 0.0);
+        QCOMPARE(s->at(s->count() - 1).x(), 6000 * 5 / 60.0);
+        const QVector<QPointF> pts = s->pointsVector();
+        for (int i = 1; i < pts.size(); ++i)
+            QVERIFY(pts[i].x() > pts[i - 1].x());
+    }
+    QCOMPARE(w->chartView()->timeLength(), 501u);
 }
 
 void TestCurveWindow::stoppedChannelIsReadToTheEnd()
