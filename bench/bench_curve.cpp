@@ -391,6 +391,8 @@ static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
 
     int sent = 0;
     QObject::connect(&w, &MainWindow::sendCmd, [&sent] { ++sent; });
+    const int paintsBefore = curve->chartView()->paintCount();
+    const double paintMsBefore = curve->chartView()->totalPaintMs();
     app.tracked = curve->loaderTimer();
     app.watch = true;
     QElapsedTimer total;
@@ -420,6 +422,9 @@ static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
     out << QStringLiteral("commands per second during the load: %1 of %2 (%3%)\n").arg(rate, 0, 'f', 2).arg(ideal, 0, 'f', 2).arg(100.0 * rate / ideal, 0, 'f', 1);
     out << QStringLiteral("longest GUI-thread event: %1 ms (%2)\n").arg(app.longest, 0, 'f', 1).arg(app.longestWhat);
     out << QStringLiteral("resident memory after the load: %1 MB\n").arg(residentKb() / 1024.0, 0, 'f', 1);
+    out << QStringLiteral("chart redraws during the load: %1, %2 ms in all, last %3 ms\n")
+               .arg(curve->chartView()->paintCount() - paintsBefore).arg(curve->chartView()->totalPaintMs() - paintMsBefore, 0, 'f', 0)
+               .arg(curve->chartView()->lastPaintMs(), 0, 'f', 1);
     if (p.isSet("screenshot")) {
         curve->findChild<QPushButton *>(QStringLiteral("pushButton_show"))->click();
         MyChartView *view = curve->chartView();

@@ -384,6 +384,11 @@ void FormDataCurve::loadCurrentProcedure()
         }
         pendingRows[ch].clear();
         lastIds[ch] = HistoryReader::lastId(e.databaseName, table);
+        // The time axis covers the whole procedure from the start, instead
+        // of growing (and redrawing every curve) pass after pass.
+        const QVector<SaveData> lastRow = HistoryReader::readRows(e.databaseName, table, lastIds[ch], lastIds[ch], 1);
+        if (!lastRow.isEmpty())
+            chart->coverTime(lastRow.first().tim);
         SqlChannelInfo &pub = sqlChannelInfoList[ch];
         pub.connectionName = e.databaseName;
         pub.databaseName = e.databaseName;
@@ -433,19 +438,29 @@ void FormDataCurve::getSqlDataAndPlotHandler()
     // Rows reach the chart in chunks: every redraw of a full chart costs its
     // points, so a few large additions keep each pass short. A pass hands
     // over what its time allows; the rest waits for the next one.
-    QElapsedTimer budget;
-    budget.start();
+    // Each hand-over redraws what the chart holds already, so the more
+    // channels load, the larger the chunks.
+    const int chunk = kRowsPerDraw * qMax(1, procList.size());
+    QList<int> ready;
     for (const CurveProcedureEntry &e : procList) {
         const int ch = e.channel;
-        QVector<SaveData> &rows = pendingRows[ch];
-        if (rows.isEmpty() || (readPos[ch] <= lastIds[ch] && rows.size() < kRowsPerDraw))
-            continue;
+        const QVector<SaveData> &rows = pendingRows[ch];
+        if (!rows.isEmpty() && (readPos[ch] > lastIds[ch] || rows.size() >= chunk)) {
+            ready.append(ch);
+            chart->growFor(rows);
+        }
+    }
+    if (!ready.isEmpty())
+        chart->applyGrowth();
+    QElapsedTimer budget;
+    budget.start();
+    for (int ch : ready) {
         if (budget.elapsed() >= kDrawBudgetMs) {
             unfinished = true;
             break;
         }
-        chart->addPoints(quint16(ch), rows);
-        rows.clear();
+        chart->appendRows(quint16(ch), pendingRows[ch]);
+        pendingRows[ch].clear();
     }
     showProgressBar(rowsRead, rowsTotal);
 

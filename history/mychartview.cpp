@@ -162,6 +162,7 @@ void MyChartView::buildTimeAxis()
         old->deleteLater();
     }
     timeLen = 2;
+    wantedLen = 2;
     axisX = new QCategoryAxis;
     axisX->setRange(0, timeLen);
     axisX->append(QStringLiteral("0"), 0);
@@ -186,6 +187,7 @@ void MyChartView::setTimeLength(quint32 minutes)
     for (const QString &l : timeLabels)
         axisX->remove(l);
     timeLen = minutes;
+    wantedLen = qMax<quint64>(wantedLen, minutes);
     axisX->setRange(0, timeLen);
     axisX->append(QStringLiteral("0"), 0); // kept when still there
     setTimeLabels();
@@ -255,34 +257,61 @@ void MyChartView::addPoint(quint16 ch, quint32 t, double vol, double cur, double
     capSeries[ch]->append(x, cap);
 }
 
-void MyChartView::addPoints(quint16 ch, const QVector<SaveData> &rows)
+void MyChartView::growFor(const QVector<SaveData> &rows)
+{
+    for (const SaveData &r : rows) {
+        growVol(r.vol);
+        growCur(r.cur);
+        growCap(r.cap);
+        wantedLen = qMax<quint64>(wantedLen, qMin<quint64>(r.tim, std::numeric_limits<quint32>::max()) / 60 + 1);
+    }
+}
+
+void MyChartView::coverTime(quint64 seconds)
+{
+    wantedLen = qMax<quint64>(wantedLen, qMin<quint64>(seconds, std::numeric_limits<quint32>::max()) / 60 + 1);
+    applyGrowth();
+}
+
+// One range change per axis, before the curves change: every change of a
+// range redraws every curve on that axis.
+void MyChartView::applyGrowth()
+{
+    axisVol->setRange(volMin, volMax);
+    axisCur->setRange(0, curMax);
+    axisCap->setRange(0, capMax);
+    if (wantedLen > timeLen)
+        setTimeLength(quint32(qMin<quint64>(wantedLen, std::numeric_limits<quint32>::max())));
+}
+
+void MyChartView::appendRows(quint16 ch, const QVector<SaveData> &rows)
 {
     if (ch >= kSeriesCount || rows.isEmpty())
         return;
     QVector<QPointF> v = volSeries[ch]->pointsVector();
     QVector<QPointF> c = curSeries[ch]->pointsVector();
     QVector<QPointF> q = capSeries[ch]->pointsVector();
-    quint64 maxT = 0;
-    // The same growth as row by row, with one range change per axis.
+    v.reserve(v.size() + rows.size());
+    c.reserve(c.size() + rows.size());
+    q.reserve(q.size() + rows.size());
     for (const SaveData &r : rows) {
-        growVol(r.vol);
-        growCur(r.cur);
-        growCap(r.cap);
-        const quint32 t = quint32(qMin<quint64>(r.tim, std::numeric_limits<quint32>::max()));
-        maxT = qMax<quint64>(maxT, t);
-        const double x = t / 60.0;
+        const double x = qMin<quint64>(r.tim, std::numeric_limits<quint32>::max()) / 60.0;
         v.append(QPointF(x, r.vol));
         c.append(QPointF(x, r.cur));
         q.append(QPointF(x, r.cap));
     }
-    axisVol->setRange(volMin, volMax);
-    axisCur->setRange(0, curMax);
-    axisCap->setRange(0, capMax);
-    if (maxT >= quint64(timeLen) * 60)
-        setTimeLength(quint32(qMin<quint64>(maxT / 60 + 1, std::numeric_limits<quint32>::max())));
     volSeries[ch]->replace(v);
     curSeries[ch]->replace(c);
     capSeries[ch]->replace(q);
+}
+
+void MyChartView::addPoints(quint16 ch, const QVector<SaveData> &rows)
+{
+    if (ch >= kSeriesCount || rows.isEmpty())
+        return;
+    growFor(rows);
+    applyGrowth();
+    appendRows(ch, rows);
 }
 
 void MyChartView::clearChannel(quint16 ch)
@@ -425,6 +454,8 @@ void MyChartView::paintEvent(QPaintEvent *event)
     t.start();
     QChartView::paintEvent(event);
     paintMs = t.nsecsElapsed() / 1e6;
+    paintTotalMs += paintMs;
+    ++paints;
 }
 
 void MyChartView::mouseMoveEvent(QMouseEvent *event)

@@ -38,6 +38,13 @@ public:
     void addPoint(quint16 ch, quint32 t, double vol, double cur, double cap);
     // Adds many points of one channel at once (one redraw).
     void addPoints(quint16 ch, const QVector<SaveData> &rows);
+    // The same in steps, for many channels: grow the axes for every row
+    // first, set them once, then hand over the curves.
+    void growFor(const QVector<SaveData> &rows);
+    void applyGrowth();
+    void appendRows(quint16 ch, const QVector<SaveData> &rows);
+    // Extends the time axis to cover a run second at once.
+    void coverTime(quint64 seconds);
     // A time axis of 2 minutes again, every series empty.
     void resetChart();
     void clearChannel(quint16 ch);
@@ -73,6 +80,8 @@ public slots:
     // How long the last full redraw took; redraws follow changes no more
     // often than a few times that.
     double lastPaintMs() const { return paintMs; }
+    double totalPaintMs() const { return paintTotalMs; }
+    int paintCount() const { return paints; }
     int repaintDelayMs() const;
 
 protected:
@@ -101,6 +110,7 @@ private:
     quint16 curMax = 3;
     double capMax = double(kAxisMargin);
     quint32 timeLen = 2;
+    quint64 wantedLen = 2;
     QString timeLabels[5];
     QString hoverText;
     bool hovering = false;
@@ -111,6 +121,8 @@ private:
     QTimer *tipTimer = nullptr;
     QTimer *repaintTimer = nullptr;
     double paintMs = 0.0;
+    double paintTotalMs = 0.0;
+    int paints = 0;
 };
 
 #endif
