@@ -88,6 +88,10 @@ QString connectionFor(const QString &databaseName)
         QSqlDatabase::removeDatabase(conn);
         return QString();
     }
+    // Up to 99 runs open at once: a small page cache each is plenty for
+    // reads by id.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA cache_size=-256"));
     return conn;
 }
 
