@@ -3,6 +3,7 @@
 //   live   the window's 50 ms tick, commands per second at the poll period,
 //          the longest GUI-thread stall;
 //   hover  one hover lookup on a 24-hour table;
+//   catchup the live view opened late on 99 channels that ran 24 hours;
 //   fill   resident memory and one redraw with 99 channels x 24 hours of points;
 //   load   history mode: loading 99 channels of 17,280 rows each.
 //
@@ -449,6 +450,47 @@ static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
     return 0;
 }
 
+// A curve window opened when 99 running channels have recorded 24 hours:
+// how long the live view takes to catch up, and what its ticks cost.
+static int runCatchUp(LagApp &app, QCommandLineParser &p, QTextStream &out)
+{
+    const int channels = p.value("channels").toInt();
+    const quint32 rows = qBound(1u, p.value("points").toUInt(), 17280u);
+    for (int ch = 1; ch <= channels; ++ch) {
+        const QString base = QStringLiteral("C20240309%1_CH%2_01").arg(100000 + ch, 6, 10, QLatin1Char('0')).arg(ch);
+        const QString table = SqliteDataHandler::tableName(1, 1, quint16(ch), 1);
+        writeDay(base, table, rows, false, false, ch);
+        SqlChannelInfo &pub = sqlChannelInfoList[ch];
+        pub.connectionName = pub.databaseName = base;
+        pub.tableName = table;
+        pub.workState = 1;
+        sqlChannelRowsWritten[ch] = rows;
+    }
+    FormDataCurve curve(nullptr, quint16(channels));
+    curve.resize(1400, 860);
+    app.tracked = curve.liveTickTimer();
+    app.watch = true;
+    QElapsedTimer t;
+    t.start();
+    waitFor([&] {
+        for (int ch = 1; ch <= channels; ++ch)
+            if (curve.liveCounter(ch) < rows)
+                return false;
+        return true;
+    }, 600000);
+    const qint64 ms = t.elapsed();
+    QTest::qWait(3000);
+    app.watch = false;
+    out << QStringLiteral("caught up with %1 channels x %2 rows in %3 s (%4 points each)\n")
+               .arg(channels).arg(rows).arg(ms / 1000.0, 0, 'f', 1).arg(curve.chartView()->voltageSeries(1)->count());
+    out << QStringLiteral("live tick while catching up (%1 ticks): median %2 ms, worst %3 ms\n")
+               .arg(app.trackedStats.ms.size()).arg(app.trackedStats.median(), 0, 'f', 1).arg(app.trackedStats.worst(), 0, 'f', 1);
+    out << QStringLiteral("longest GUI-thread event: %1 ms (%2); chart redraws %3, last %4 ms\n")
+               .arg(app.longest, 0, 'f', 1).arg(app.longestWhat).arg(curve.chartView()->paintCount()).arg(curve.chartView()->lastPaintMs(), 0, 'f', 1);
+    out << QStringLiteral("resident memory: %1 MB\n").arg(residentKb() / 1024.0, 0, 'f', 1);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     LagApp app(argc, argv);
@@ -473,6 +515,8 @@ int main(int argc, char **argv)
         return runHover(out);
     if (mode == QLatin1String("fill"))
         return runFill(p, out);
+    if (mode == QLatin1String("catchup"))
+        return runCatchUp(app, p, out);
     if (mode == QLatin1String("load"))
         return runLoad(app, p, out);
     out << "unknown mode\n";

@@ -113,12 +113,26 @@ void FormDataCurve::sysTimeHandler()
         }
         pub.tableChanged = 0;
     }
-    QVector<SaveData> rows;
     for (int ch = 1; ch <= maxChannel; ++ch) {
         checkBoxes[ch]->setVisible(chart->voltageSeries(ch)->count() > 0);
         chart->releaseHover(quint16(ch));
+    }
+    if (maxChannel == 0)
+        return;
+    // A window opened late on many long runs has much to catch up with:
+    // a tick reads for its time budget, and the next one goes on from the
+    // channel it stopped at.
+    QElapsedTimer budget;
+    budget.start();
+    QVector<SaveData> rows;
+    for (int i = 0; i < maxChannel; ++i) {
+        const int ch = 1 + (liveStart + i) % maxChannel;
         if (historyMode || channelLocked[ch] || !checkBoxes[ch]->isChecked())
             continue;
+        if (budget.elapsed() >= kLiveBudgetMs) {
+            liveStart = ch - 1;
+            break;
+        }
         const int result = HistoryReader::readLive(quint16(ch), liveCounters[ch], kLiveRowsPerTick, rows);
         if (result == 1) {
             noNewData[ch] = true;

@@ -42,6 +42,7 @@ public:
     // Rows one channel may draw per live tick: a window opened late catches
     // up in seconds instead of one row per tick.
     static constexpr int kLiveRowsPerTick = 200;
+    static constexpr int kLiveBudgetMs = 25;
     // Reads per channel and loader pass, and the points a channel gets.
     static constexpr int kReadsPerPass = 51;
     static constexpr quint64 kPointsPerChannel = 5000;
@@ -119,6 +120,7 @@ private:
 
     SaveData liveRows[100];
     quint32 liveCounters[100] = {};
+    int liveStart = 0; // where the next live tick starts reading
     bool noNewData[100] = {};
     bool channelLocked[100] = {};
     SqlChannelInfo liveNames[100];
