@@ -165,6 +165,9 @@ private slots:
     void handlerQueryFormClose();
     void handlercloseFormMakePDF();
 
+    void on_pushButton_dataCurve_clicked();
+    void closeFormDataCurveHandler();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

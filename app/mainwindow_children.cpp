@@ -7,6 +7,7 @@
 #include "adminloginform.h"
 #include "comserial.h"
 #include "formconfiguration.h"
+#include "formdatacurve.h"
 #include "formmakepdf.h"
 #include "formsynctime.h"
 #include "mainfunchandler.h"
@@ -17,6 +18,7 @@
 
 #include <QDebug>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -375,4 +377,27 @@ void MainWindow::handlercloseFormMakePDF()
     disconnect(formMakePDF, nullptr, this, nullptr);
     formMakePDF->deleteLater();
     formMakePDF = nullptr;
+}
+
+// ---------------------------------------------------------------- curve window
+
+void MainWindow::on_pushButton_dataCurve_clicked()
+{
+    qDebug() << "main func Thread ID : " << QThread::currentThreadId();
+    if (!formDataCurve) {
+        formDataCurve = new FormDataCurve(this, maxChannel);
+        connect(formDataCurve, &FormDataCurve::windowClose, this, &MainWindow::closeFormDataCurveHandler);
+    }
+    formDataCurve->show();
+    formDataCurve->raise();
+}
+
+void MainWindow::closeFormDataCurveHandler()
+{
+    if (!formDataCurve)
+        return;
+    disconnect(formDataCurve, nullptr, this, nullptr);
+    formDataCurve->hide();
+    formDataCurve->deleteLater();
+    formDataCurve = nullptr;
 }

@@ -12,3 +12,8 @@ if(TARGET voltaryx_reports)
   target_link_libraries(bench_reports PRIVATE voltaryx_reports)
   target_include_directories(bench_reports PRIVATE ${PROJECT_SOURCE_DIR}/tests/reports)
 endif()
+# The curve window: live tick, polling beside it, hover, memory, history load.
+if(TARGET voltaryx_app AND TARGET voltaryx_curves)
+  add_executable(bench_curve bench_curve.cpp)
+  target_link_libraries(bench_curve PRIVATE voltaryx_app voltaryx_curves Qt5::Test)
+endif()

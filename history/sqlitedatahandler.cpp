@@ -15,6 +15,7 @@
 Q_LOGGING_CATEGORY(lcHistory, "voltaryx.history")
 
 SqlChannelInfo sqlChannelInfoList[kRecordCount];
+quint64 sqlChannelRowsWritten[kRecordCount] = {};
 
 namespace {
 
@@ -417,6 +418,7 @@ void SqliteDataHandler::writeRow(quint16 ch, const SaveData &row)
     const SqlChannelInfo &s = channels[ch];
     prepareConnection(ch);
     insertData(s.connectionName, s.tableName, row);
+    ++sqlChannelRowsWritten[ch];
     lastRows[ch] = row;
     syncer->markDirty(filePaths[ch]);
 }

@@ -44,6 +44,9 @@ struct SqlChannelInfo
 
 // The recorder's names per channel, read by the curve window.
 extern SqlChannelInfo sqlChannelInfoList[kRecordCount];
+// Rows the recorder has written per channel: a reader that saw the same
+// count before knows that nothing new can be there without asking.
+extern quint64 sqlChannelRowsWritten[kRecordCount];
 
 // The history store (static operations on named "QSQLITE" connections) and
 // the recorder that samples status replies into one database per run.

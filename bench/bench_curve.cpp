@@ -1,0 +1,524 @@
+// The curve window against the tester simulator (a separate voltaryx-sim
+// process) with every channel running and recording:
+//   live   the window's 50 ms tick, commands per second at the poll period,
+//          the longest GUI-thread stall;
+//   hover  one hover lookup on a 24-hour table;
+//   catchup the live view opened late on 99 channels that ran 24 hours;
+//   fill   resident memory and one redraw with 99 channels x 24 hours of points;
+//   load   history mode: loading 99 channels of 17,280 rows each.
+//
+//   bench_curve --mode live --sim <voltaryx-sim> [--seconds 60] [--channels 99]
+//               [--period 30] [--speed 60] [--screenshot file.png]
+//   bench_curve --mode hover|fill|load [--channels 99] [--screenshot file.png]
+#include "form_dev.h"
+#include "formdatacurve.h"
+#include "filedialogs.h"
+#include "historyreader.h"
+#include "mainfunchandler.h"
+#include "mainwindow.h"
+#include "mychartview.h"
+#include "mylineseries.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+static long residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+static bool waitFor(const std::function<bool()> &cond, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return cond();
+}
+
+struct Stats
+{
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    double median()
+    {
+        if (ms.empty())
+            return 0;
+        std::vector<double> c = ms;
+        std::nth_element(c.begin(), c.begin() + c.size() / 2, c.end());
+        return c[c.size() / 2];
+    }
+    double worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+};
+
+// Times every top-level event; keeps the ones of one chosen receiver apart.
+class LagApp : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (depth > 0 || !watch)
+            return QApplication::notify(receiver, event);
+        ++depth;
+        QElapsedTimer t;
+        t.start();
+        const bool r = QApplication::notify(receiver, event);
+        const double ms = t.nsecsElapsed() / 1e6;
+        --depth;
+        if (ms > longest) {
+            longest = ms;
+            longestWhat = QStringLiteral("%1 %2 (event %3)").arg(receiver->metaObject()->className(), receiver->objectName()).arg(event->type());
+        }
+        if (receiver == tracked && event->type() == QEvent::Timer)
+            trackedStats.add(ms);
+        return r;
+    }
+    bool watch = false;
+    int depth = 0;
+    double longest = 0;
+    QString longestWhat;
+    QObject *tracked = nullptr;
+    Stats trackedStats;
+};
+
+static void writeConfig(int channels, int period)
+{
+    QFile f(QStringLiteral("zqconfig.txt"));
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("MAX_CHANNEL-%1;SPEED-%2").arg(channels, 3, 10, QLatin1Char('0')).arg(period, 5, 10, QLatin1Char('0')).toLatin1());
+}
+
+// A run database of one procedure table with rows 0 … rows-1 at 5 s each.
+static void writeDay(const QString &base, const QString &table, quint32 rows, bool noCharge, bool falling = false, int ch = 0)
+{
+    SqliteDataHandler::openDatabase(base, base);
+    SqliteDataHandler::createTable(base, table);
+    {
+        QSqlDatabase db = QSqlDatabase::database(base, true);
+        db.transaction();
+        for (quint32 i = 0; i < rows; ++i) {
+            SaveData d;
+            d.id = i;
+            d.name = QStringLiteral("T562");
+            d.procedure = 1;
+            const double f = double(i) / rows;
+            d.vol = falling ? 8.4 - 1.2 * f - 0.002 * ch : 7.0 + 1.4 * f * (1.2 - 0.2 * f) - 0.002 * ch;
+            d.cur = i == 0 ? 0.0 : 1.5;
+            d.tim = quint64(i) * 5;
+            d.cap = noCharge ? 0.0 : 1.5 * d.tim / 3600.0;
+            SqliteDataHandler::insertData(base, table, d);
+        }
+        db.commit();
+    }
+    SqliteDataHandler::removeConnection(base);
+}
+
+static QPointF seriesPointOnScreen(MyChartView *view, MyLineSeries *s, int index)
+{
+    const QPointF value = s->at(index);
+    const QPointF inChart = view->chart()->mapToPosition(value, s);
+    const QPoint inView = view->mapFromScene(view->chart()->mapToScene(inChart));
+    return view->viewport()->mapToGlobal(inView);
+}
+
+static void screenshot(const QString &file, QWidget *w)
+{
+    QTest::qWait(600);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QPixmap shot = screen->grabWindow(0);
+    if (shot.isNull() || shot.width() < 10)
+        shot = w->grab();
+    shot.save(file);
+}
+
+static int runLive(LagApp &app, QCommandLineParser &p, QTextStream &out)
+{
+    const int channels = p.value("channels").toInt();
+    const int period = p.value("period").toInt();
+    const int seconds = p.value("seconds").toInt();
+    writeConfig(channels, period);
+    const QString portName = QStringLiteral("bench-curve-%1").arg(QCoreApplication::applicationPid());
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(p.value("sim"), {"--channels", QString::number(channels), "--speed", p.value("speed"), "--port-name", portName, "--seed", "3"});
+    if (!sim.waitForStarted(5000)) {
+        out << "cannot start the simulator\n";
+        return 1;
+    }
+    QTest::qWait(500);
+
+    MainWindow w;
+    w.show();
+    auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
+    const QString port = QDir(QDir::tempPath()).filePath(QStringLiteral("voltaryx-ports/") + portName);
+    w.findChild<QPushButton *>(QStringLiteral("pushButton_refresh"))->click();
+    if (!waitFor([&] { return combo->findText(port) >= 0; }, 5000)) {
+        out << "simulator port not listed\n";
+        return 1;
+    }
+    combo->setCurrentIndex(combo->findText(port));
+    w.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
+    waitFor([&] { return w.isPortOpen(); }, 5000);
+
+    CmdInfo *set = w.sendRecords();
+    auto allCmd2 = [&] {
+        for (int ch = 1; ch <= channels; ++ch)
+            if (set[ch].cmd != 2)
+                return false;
+        return true;
+    };
+    waitFor(allCmd2, 120000);
+    for (int ch = 1; ch <= channels; ++ch) {
+        CmdInfo &s = set[ch];
+        s.chargingVol = 8.4; s.chargingCur = 1.5; s.endChargingCur = 0.2;
+        s.dischargingVol = 5.4; s.dischargingCur = 1.5; s.func = ch % 3 == 0 ? 2 : (ch % 3 == 1 ? 1 : 3);
+        s.selected = true;
+        w.tile(ch)->setSelected(true);
+        s.cmd = 0;
+    }
+    waitFor(allCmd2, 120000);
+    w.engine()->startSelectedChannels(set, w.replyRecords(), channels);
+    waitFor([&] {
+        for (int ch = 1; ch <= channels; ++ch)
+            if (sqlChannelInfoList[ch].workState != 1)
+                return false;
+        return true;
+    }, 120000);
+
+    w.findChild<QPushButton *>(QStringLiteral("pushButton_dataCurve"))->click();
+    auto *curve = w.findChild<FormDataCurve *>();
+    curve->resize(1400, 860);
+    QTest::qWait(3000);
+
+    app.tracked = curve->liveTickTimer();
+    app.watch = true;
+    int sent = 0;
+    QObject::connect(&w, &MainWindow::sendCmd, [&sent] { ++sent; });
+    out << "second  commands/s  rss_kb  points(ch1)\n";
+    out.flush();
+    QElapsedTimer t;
+    t.start();
+    int total = 0;
+    for (int s = 1; s <= seconds; ++s) {
+        QTest::qWait(int(s * 1000 - t.elapsed()));
+        total += sent;
+        if (s % 10 == 0 || s == seconds)
+            out << s << "  " << sent << "  " << residentKb() << "  " << curve->chartView()->voltageSeries(1)->count() << "\n";
+        out.flush();
+        sent = 0;
+    }
+    app.watch = false;
+    const double rate = total * 1000.0 / t.elapsed();
+    const double ideal = 1000.0 / period;
+    out << QStringLiteral("curve window live tick (%1 ticks): median %2 ms, worst %3 ms\n")
+               .arg(app.trackedStats.ms.size()).arg(app.trackedStats.median(), 0, 'f', 3).arg(app.trackedStats.worst(), 0, 'f', 2);
+    out << QStringLiteral("commands per second: %1 of %2 (%3%)\n").arg(rate, 0, 'f', 2).arg(ideal, 0, 'f', 2).arg(100.0 * rate / ideal, 0, 'f', 1);
+    out << QStringLiteral("longest GUI-thread event: %1 ms (%2)\n").arg(app.longest, 0, 'f', 1).arg(app.longestWhat);
+
+    if (p.isSet("screenshot")) {
+        // Three channels shown, a hover on the middle of channel 2's voltage.
+        curve->findChild<QPushButton *>(QStringLiteral("pushButton_show"))->click();
+        for (int ch = 4; ch <= channels; ++ch)
+            curve->channelBox(ch)->setChecked(false);
+        QTest::qWait(400);
+        MyChartView *view = curve->chartView();
+        MyLineSeries *s = view->voltageSeries(2);
+        if (s->count() > 2) {
+            const int i = s->count() * 2 / 3;
+            QCursor::setPos(seriesPointOnScreen(view, s, i).toPoint());
+            view->handleHovered(s->getHoverName(), s->at(i), true);
+        }
+        screenshot(p.value("screenshot"), curve);
+        out << "screenshot " << p.value("screenshot") << "\n";
+    }
+    w.findChild<QPushButton *>(QStringLiteral("pushButton_disconnect"))->click();
+    QTest::qWait(200);
+    sim.terminate();
+    sim.waitForFinished(3000);
+    return 0;
+}
+
+static int runHover(QTextStream &out)
+{
+    const quint32 rows = 17280;
+    MyChartView view;
+    for (bool noCharge : {false, true}) {
+        const QString base = noCharge ? QStringLiteral("B20240309140530_CH7_10") : QStringLiteral("C20240309140530_CH7_01");
+        const QString table = noCharge ? QStringLiteral("C001_CH007_10") : QStringLiteral("C001_CH007_01");
+        writeDay(base, table, rows, noCharge);
+        SqlChannelInfo names;
+        names.connectionName = names.databaseName = base;
+        names.tableName = table;
+        view.setLookupNames(7, names);
+        Stats st;
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const QString text = MyChartView::hoverTextFor(QStringLiteral("The channel[7]voltage"), QPointF(1439.9 - i, 8.0));
+            st.add(t.nsecsElapsed() / 1e6);
+            if (text.isEmpty())
+                return 1;
+        }
+        out << QStringLiteral("hover lookup on a 24-hour table (%1): median %2 ms, worst %3 ms\n")
+                   .arg(noCharge ? "no charge at all" : "charging").arg(st.median(), 0, 'f', 3).arg(st.worst(), 0, 'f', 3);
+    }
+    return 0;
+}
+
+static int runFill(QCommandLineParser &p, QTextStream &out)
+{
+    const int channels = p.value("channels").toInt();
+    const quint32 points = qBound(1u, p.value("points").toUInt(), 17280u);
+    const long before = residentKb();
+    FormDataCurve curve(nullptr, quint16(channels));
+    curve.resize(1400, 860);
+    QTest::qWait(300);
+    const long empty = residentKb();
+    MyChartView *view = curve.chartView();
+    QElapsedTimer t;
+    t.start();
+    for (int ch = 1; ch <= channels; ++ch) {
+        QVector<SaveData> rows;
+        rows.reserve(int(points));
+        for (quint32 i = 0; i < points; ++i) {
+            SaveData d;
+            d.id = i;
+            d.vol = 7.4 + 0.8 * ((i + ch * 97) % 2000) / 2000.0;
+            d.cur = 1.5;
+            d.tim = quint64(i) * 5 * (17280 / points);
+            d.cap = i * 0.0001;
+            rows.append(d);
+        }
+        view->addPoints(quint16(ch), rows);
+    }
+    const qint64 fillMs = t.elapsed();
+    QTest::qWait(500);
+    t.restart();
+    curve.grab();
+    const qint64 drawMs = t.elapsed();
+    // One more point past the end of the time axis, and the redraw after it.
+    Stats extend;
+    Stats extendOnly;
+    for (int i = 0; i < 5; ++i) {
+        t.restart();
+        view->addPoint(1, view->timeLength() * 60 + 1, 7.5, 1.5, 1.0);
+        extendOnly.add(t.nsecsElapsed() / 1e6);
+        curve.grab();
+        extend.add(t.nsecsElapsed() / 1e6);
+    }
+    out << QStringLiteral("time axis extension: %1 ms alone, %2 ms with its redraw (medians)\n").arg(extendOnly.median(), 0, 'f', 1).arg(extend.median(), 0, 'f', 1);
+    out << QStringLiteral("%1 channels x %4 points x 3 series: filled in %2 ms, one redraw %3 ms\n").arg(channels).arg(fillMs).arg(drawMs).arg(points);
+    out << QStringLiteral("resident memory: %1 MB before the window, %2 MB with the empty window, %3 MB with the points\n")
+               .arg(before / 1024.0, 0, 'f', 1).arg(empty / 1024.0, 0, 'f', 1).arg(residentKb() / 1024.0, 0, 'f', 1);
+    return 0;
+}
+
+// History mode beside polling: 99 cycle runs whose current procedure holds
+// 17,280 rows (24 hours at 5 s) are loaded while the main window polls.
+static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
+{
+    const int channels = p.value("channels").toInt();
+    const int period = p.value("period").toInt();
+    const quint32 rows = qBound(1u, p.value("points").toUInt(), 17280u);
+    writeConfig(channels, period);
+    QStringList files;
+    QElapsedTimer prep;
+    prep.start();
+    for (int ch = 1; ch <= channels; ++ch) {
+        const QString base = QStringLiteral("A20240309%1_CH%2_03").arg(100000 + ch, 6, 10, QLatin1Char('0')).arg(ch);
+        writeDay(base, SqliteDataHandler::tableName(1, 1, quint16(ch), 3), rows, false, false, ch);
+        writeDay(base, SqliteDataHandler::tableName(2, 2, quint16(ch), 3), rows / 4, false, true, ch);
+        files << QFileInfo(SqliteDataHandler::filePrefix() + base + QStringLiteral(".db")).absoluteFilePath();
+    }
+    out << QStringLiteral("wrote %1 runs in %2 s\n").arg(channels).arg(prep.elapsed() / 1000.0, 0, 'f', 1);
+    FileDialogs::openFilesHook() = [files](const QString &, const QString &, const QString &) { return files; };
+
+    const QString portName = QStringLiteral("bench-load-%1").arg(QCoreApplication::applicationPid());
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(p.value("sim"), {"--channels", QString::number(channels), "--port-name", portName, "--seed", "3"});
+    if (!sim.waitForStarted(5000)) {
+        out << "cannot start the simulator\n";
+        return 1;
+    }
+    QTest::qWait(500);
+    MainWindow w;
+    w.show();
+    auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
+    const QString port = QDir(QDir::tempPath()).filePath(QStringLiteral("voltaryx-ports/") + portName);
+    w.findChild<QPushButton *>(QStringLiteral("pushButton_refresh"))->click();
+    if (!waitFor([&] { return combo->findText(port) >= 0; }, 5000)) {
+        out << "simulator port not listed\n";
+        return 1;
+    }
+    combo->setCurrentIndex(combo->findText(port));
+    w.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
+    waitFor([&] { return w.isPortOpen(); }, 5000);
+    QTest::qWait(2000);
+
+    w.findChild<QPushButton *>(QStringLiteral("pushButton_dataCurve"))->click();
+    auto *curve = w.findChild<FormDataCurve *>();
+    curve->resize(1400, 860);
+    QTest::qWait(1000);
+
+    int sent = 0;
+    QObject::connect(&w, &MainWindow::sendCmd, [&sent] { ++sent; });
+    const int paintsBefore = curve->chartView()->paintCount();
+    const double paintMsBefore = curve->chartView()->totalPaintMs();
+    app.tracked = curve->loaderTimer();
+    app.watch = true;
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer first;
+    first.start();
+    curve->findChild<QPushButton *>(QStringLiteral("pushButton_openHistory"))->click();
+    const double firstMs = first.nsecsElapsed() / 1e6;
+    bool shot = false;
+    while (curve->isPlotting()) {
+        QTest::qWait(50);
+        if (!shot && p.isSet("screenshot") && total.elapsed() > 3000) {
+            screenshot(p.value("screenshot") + QStringLiteral("-loading.png"), curve);
+            shot = true;
+        }
+    }
+    const qint64 loadMs = total.elapsed();
+    app.watch = false;
+    const double rate = sent * 1000.0 / loadMs;
+    const double ideal = 1000.0 / period;
+    app.trackedStats.add(firstMs);
+    out << QStringLiteral("loaded %1 channels x %2 rows (%3 points each) in %4 s, %5 passes\n")
+               .arg(channels).arg(rows).arg(curve->chartView()->voltageSeries(1)->count()).arg(loadMs / 1000.0, 0, 'f', 1)
+               .arg(app.trackedStats.ms.size());
+    out << QStringLiteral("loader pass on the GUI thread: first %1 ms, median %2 ms, longest %3 ms\n")
+               .arg(firstMs, 0, 'f', 1).arg(app.trackedStats.median(), 0, 'f', 1).arg(app.trackedStats.worst(), 0, 'f', 1);
+    out << QStringLiteral("commands per second during the load: %1 of %2 (%3%)\n").arg(rate, 0, 'f', 2).arg(ideal, 0, 'f', 2).arg(100.0 * rate / ideal, 0, 'f', 1);
+    out << QStringLiteral("longest GUI-thread event: %1 ms (%2)\n").arg(app.longest, 0, 'f', 1).arg(app.longestWhat);
+    out << QStringLiteral("resident memory after the load: %1 MB\n").arg(residentKb() / 1024.0, 0, 'f', 1);
+    out << QStringLiteral("chart redraws during the load: %1, %2 ms in all, last %3 ms\n")
+               .arg(curve->chartView()->paintCount() - paintsBefore).arg(curve->chartView()->totalPaintMs() - paintMsBefore, 0, 'f', 0)
+               .arg(curve->chartView()->lastPaintMs(), 0, 'f', 1);
+    if (p.isSet("screenshot")) {
+        curve->findChild<QPushButton *>(QStringLiteral("pushButton_show"))->click();
+        MyChartView *view = curve->chartView();
+        MyLineSeries *s = view->voltageSeries(2);
+        if (s->count() > 2) {
+            const int i = s->count() / 2;
+            QCursor::setPos(seriesPointOnScreen(view, s, i).toPoint());
+            view->handleHovered(s->getHoverName(), s->at(i), true);
+        }
+        screenshot(p.value("screenshot") + QStringLiteral("-loaded.png"), curve);
+        curve->findChild<QPushButton *>(QStringLiteral("pushButton_next"))->click();
+        while (curve->isPlotting())
+            QTest::qWait(50);
+        view->handleHovered(QString(), QPointF(), false);
+        screenshot(p.value("screenshot") + QStringLiteral("-next.png"), curve);
+        out << "screenshots " << p.value("screenshot") << "-*.png\n";
+    }
+    w.findChild<QPushButton *>(QStringLiteral("pushButton_disconnect"))->click();
+    QTest::qWait(200);
+    sim.terminate();
+    sim.waitForFinished(3000);
+    return 0;
+}
+
+// A curve window opened when 99 running channels have recorded 24 hours:
+// how long the live view takes to catch up, and what its ticks cost.
+static int runCatchUp(LagApp &app, QCommandLineParser &p, QTextStream &out)
+{
+    const int channels = p.value("channels").toInt();
+    const quint32 rows = qBound(1u, p.value("points").toUInt(), 17280u);
+    for (int ch = 1; ch <= channels; ++ch) {
+        const QString base = QStringLiteral("C20240309%1_CH%2_01").arg(100000 + ch, 6, 10, QLatin1Char('0')).arg(ch);
+        const QString table = SqliteDataHandler::tableName(1, 1, quint16(ch), 1);
+        writeDay(base, table, rows, false, false, ch);
+        SqlChannelInfo &pub = sqlChannelInfoList[ch];
+        pub.connectionName = pub.databaseName = base;
+        pub.tableName = table;
+        pub.workState = 1;
+        sqlChannelRowsWritten[ch] = rows;
+    }
+    FormDataCurve curve(nullptr, quint16(channels));
+    curve.resize(1400, 860);
+    app.tracked = curve.liveTickTimer();
+    app.watch = true;
+    QElapsedTimer t;
+    t.start();
+    waitFor([&] {
+        for (int ch = 1; ch <= channels; ++ch)
+            if (curve.liveCounter(ch) < rows)
+                return false;
+        return true;
+    }, 600000);
+    const qint64 ms = t.elapsed();
+    QTest::qWait(3000);
+    app.watch = false;
+    out << QStringLiteral("caught up with %1 channels x %2 rows in %3 s (%4 points each)\n")
+               .arg(channels).arg(rows).arg(ms / 1000.0, 0, 'f', 1).arg(curve.chartView()->voltageSeries(1)->count());
+    out << QStringLiteral("live tick while catching up (%1 ticks): median %2 ms, worst %3 ms\n")
+               .arg(app.trackedStats.ms.size()).arg(app.trackedStats.median(), 0, 'f', 1).arg(app.trackedStats.worst(), 0, 'f', 1);
+    out << QStringLiteral("longest GUI-thread event: %1 ms (%2); chart redraws %3, last %4 ms\n")
+               .arg(app.longest, 0, 'f', 1).arg(app.longestWhat).arg(curve.chartView()->paintCount()).arg(curve.chartView()->lastPaintMs(), 0, 'f', 1);
+    out << QStringLiteral("resident memory: %1 MB\n").arg(residentKb() / 1024.0, 0, 'f', 1);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    LagApp app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QCommandLineParser p;
+    p.addOptions({{"mode", "live, hover, fill or load", "mode", "live"},
+                  {"sim", "voltaryx-sim executable", "path"},
+                  {"seconds", "measured seconds", "n", "60"},
+                  {"channels", "channels", "n", "99"},
+                  {"period", "poll period, ms", "ms", "30"},
+                  {"speed", "simulator speed-up", "x", "60"},
+                  {"points", "fill: points per channel", "n", "17280"},
+                  {"screenshot", "save a screenshot", "file"}});
+    p.process(app);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    const QString mode = p.value("mode");
+    if (mode == QLatin1String("live"))
+        return runLive(app, p, out);
+    if (mode == QLatin1String("hover"))
+        return runHover(out);
+    if (mode == QLatin1String("fill"))
+        return runFill(p, out);
+    if (mode == QLatin1String("catchup"))
+        return runCatchUp(app, p, out);
+    if (mode == QLatin1String("load"))
+        return runLoad(app, p, out);
+    out << "unknown mode\n";
+    return 1;
+}
