@@ -176,6 +176,10 @@ void TestCurveEndToEnd::liveCurvesFollowTheRecorder()
     QCOMPARE(w->chartView()->voltageSeries(1)->at(0).x(), 0.0);
     QTRY_VERIFY(!w->channelBox(1)->isHidden());
     QVERIFY(w->channelBox(3)->isHidden());
+    // A picture for a look by eye: VOLTARYX_SHOTS=<folder>.
+    const QString shots = qEnvironmentVariable("VOLTARYX_SHOTS");
+    if (!shots.isEmpty())
+        w->grab().save(shots + QStringLiteral("/curve-live.png"));
 
     // The live procedure list: previous shows the cycle's charge while the
     // channel is held off live drawing; next returns to the newest procedure.
@@ -189,6 +193,8 @@ void TestCurveEndToEnd::liveCurvesFollowTheRecorder()
     QVERIFY(w->isChannelLocked(1));
     QVERIFY(!w->isChannelLocked(2));
     QCOMPARE(seriesTimes(w->chartView()->voltageSeries(1)), tableTimes(cycleBase, QStringLiteral("C001_CH001_03")));
+    if (!shots.isEmpty())
+        w->grab().save(shots + QStringLiteral("/curve-previous.png"));
     w->findChild<QPushButton *>("pushButton_next")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w->isPlotting(), 20000);
     QCOMPARE(w->processNum(), 1);
