@@ -532,10 +532,25 @@ bool MainFuncHandler::saveDiyData(const CmdInfo &record, int which)
         qCDebug(lcEngine) << "保存自定义功能异常!!!";
         return false;
     }
-    QStringList sections = content.split(QLatin1Char(','));
-    for (int fn = 4; fn <= 6; ++fn) {
-        if (sections.size() <= fn - 3)
-            sections.append(QStringLiteral("DIY") + intText(fn - 3, 2, QLatin1Char('0')));
+    const QStringList found = content.split(QLatin1Char(','));
+    // Each entry is kept where its tag says it belongs: the reader finds an
+    // entry by its tag, so a stale entry with the same tag earlier in a
+    // garbled file would hide the one saved now.
+    QStringList sections = {QString()};
+    for (int k = 1; k <= 3; ++k) {
+        const QString tag = QStringLiteral("DIY") + intText(k, 2, QLatin1Char('0'));
+        QString entry = tag;
+        if (k < found.size() && found.at(k).startsWith(tag)) {
+            entry = found.at(k);
+        } else {
+            for (const QString &f : found) {
+                if (f.startsWith(tag + QLatin1Char('['))) {
+                    entry = f;
+                    break;
+                }
+            }
+        }
+        sections << entry;
     }
     // The entry is filed under `which`, so its tag and its number always agree.
     DiyStepInfo block = record.diySteps[0];
@@ -558,7 +573,13 @@ bool MainFuncHandler::readDiyFunction(int ch, int fn, DiyStepInfo &block)
     if (!FileOperate::exists(diyFileNames[ch]) || !readBounded(diyFileNames[ch], content, kSmallFileLimit))
         return false;
     const QString tag = QStringLiteral("DIY") + intText(fn - 3, 2, QLatin1Char('0')) + QLatin1Char('[');
-    const int at = content.indexOf(tag);
+    // An entry starts a comma section; the tag inside another entry's
+    // garbage is taken only when no section starts with it.
+    int at = 0;
+    if (!content.startsWith(tag)) {
+        at = content.indexOf(QLatin1Char(',') + tag);
+        at = at >= 0 ? at + 1 : content.indexOf(tag);
+    }
     if (at < 0)
         return false;
     int end = content.indexOf(QLatin1Char(','), at);

@@ -50,6 +50,8 @@ private slots:
     void diySaveRefused();
     void diyReadMalformed_data();
     void diyReadMalformed();
+    void diySaveIntoGarbledFile_data();
+    void diySaveIntoGarbledFile();
 
     void professionRoundTrip();
     void professionMissingOrGarbled();
@@ -396,6 +398,35 @@ void TestEngineFiles::diyReadMalformed()
         QVERIFY(MainFuncHandler::diyStepEqual(block, sampleBlock()));
     else
         QVERIFY(MainFuncHandler::diyStepEqual(block, before));
+}
+
+// Whatever the file held, the entry saved is the entry read back.
+void TestEngineFiles::diySaveIntoGarbledFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // Found by fuzz_files: the leading comma lost, so positions and tags disagree.
+    QTest::newRow("fuzz d0dce945") << QByteArray::fromBase64("AQAAADAxWzRdWzFdWyAgICAxXVsgICAgMV1bMF1bIDAuMDAwXVsxMl1bIDguNDAwXVsgMS41MF1bIDAuMjBdWyA1LjQwMF1bIDEuNTBdLERJWTAyWzVdWzFdWyAgICAxXVsgGyAgMV1bN11bIDAuMDAwXVsxMl1bMTEuMjAwXVsgMS41MF1bIDAAODBdWyA3LjIwMF1bIDEuNTBdLERJWTAzWzZdWzFdWyAgICAxXVsgICAgMV1bMF1bIDAuMDAwXVsxMl1bMTYuODAwXVsgMS41MF1bIDAuMjBdWzEwLjgwMF1bIDEuNTBd");
+    QTest::newRow("no leading comma") << kDefaultDiy.mid(1).toUtf8();
+    QTest::newRow("stale entry first") << (QStringLiteral(",") + kEntry2 + kDefaultDiy).toUtf8();
+    QTest::newRow("tag inside garbage") << QByteArray(",DIY01[4]xDIY02[5][1][1][1][0][1][12][1][1][1][1][1],DIY02,DIY03");
+    QTest::newRow("only separators") << QByteArray(",,,,,,");
+}
+
+void TestEngineFiles::diySaveIntoGarbledFile()
+{
+    QFETCH(QByteArray, content);
+    WorkDir wd;
+    MainFuncHandler engine;
+    writeBytes(QStringLiteral("./w_work/zqdiy05.txt"), content);
+    CmdInfo r;
+    r.ch = 5;
+    r.diySteps[0] = sampleBlock();
+    engine.diySaveEnabled = true;
+    QVERIFY(engine.saveDiyData(r, 5));
+    DiyStepInfo back;
+    QVERIFY(engine.readDiyFunction(5, 5, back));
+    QVERIFY(MainFuncHandler::diyStepEqual(back, sampleBlock()));
+    QVERIFY(readText(QStringLiteral("./w_work/zqdiy05.txt")).contains(QStringLiteral(",") + kEntry2 + QStringLiteral(",DIY03")));
 }
 
 void TestEngineFiles::professionRoundTrip()
