@@ -173,6 +173,7 @@ int main(int argc, char **argv)
                     return false;
             return true;
         }, 120000);
+        app.watch = p.isSet("lag");
         StallMeter meter;
         QElapsedTimer startClock;
         startClock.start();
