@@ -283,6 +283,11 @@ void TestMainWindow::damagedFilesNamedAtStart()
     f.write("no runs here");
     f.close();
     w.engine()->lastRecordIndex(3);
+    if (!qEnvironmentVariableIsEmpty("VOLTARYX_SCREENSHOTS")) {
+        w.show();
+        QTest::qWait(200);
+        w.grab().save(qEnvironmentVariable("VOLTARYX_SCREENSHOTS") + QStringLiteral("/notice.png"));
+    }
     QVERIFY2(w.findChild<QLabel *>(QStringLiteral("label_mainInfo"))->text().startsWith(
                  QStringLiteral("warning!---> ./w_data/zqdata003.txt holds no run that can be read; it was moved aside to "
                                 "./w_data/zqdata003.txt.unreadable-")),
