@@ -2,7 +2,6 @@
 #include "mainfunchandler.h"
 #include "enginetest.h"
 
-#include <QSignalSpy>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -628,7 +627,10 @@ void TestEngineRuns::writerOrderAndFailure()
     const QString a = QStringLiteral("./w_data/a.txt");
     const QString b = QStringLiteral("./w_data/b.txt");
     FileWriter writer;
-    QSignalSpy failed(&writer, &FileWriter::writeFailed);
+    // Emitted on the writer's thread: received here through the event loop.
+    QObject receiver;
+    QStringList failed;
+    connect(&writer, &FileWriter::writeFailed, &receiver, [&failed](const QString &path) { failed << path; });
     for (int i = 0; i < 200; ++i) {
         writer.write(a, QString::number(i));
         writer.write(b, QString::number(i));
@@ -645,8 +647,8 @@ void TestEngineRuns::writerOrderAndFailure()
         writer.write(a, QString(100, QLatin1Char('x')));
         writer.flush();
     }
-    QTRY_COMPARE(failed.count(), 1);
-    QCOMPARE(failed.first().first().toString(), a);
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed.first(), a);
     QCOMPARE(readText(a), QStringLiteral("199")); // the old file whole
     QVERIFY(writer.pending(a, content));
     QCOMPARE(content.size(), 100);
