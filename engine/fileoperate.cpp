@@ -153,7 +153,8 @@ QString FileOperate::copyAside(const QString &path, const QString &reason)
     return name;
 }
 
-QStringList FileOperate::removeStaleTemporaries(const QStringList &folders, const QRegularExpression &ownNames)
+QStringList FileOperate::removeStaleTemporaries(const QStringList &folders, const QRegularExpression &ownNames,
+                                                const QDateTime &before)
 {
     // QSaveFile names its temporary "<name>.XXXXXX".
     static const QRegularExpression tmp(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
@@ -165,6 +166,8 @@ QStringList FileOperate::removeStaleTemporaries(const QStringList &folders, cons
             if (!m.hasMatch() || !ownNames.match(m.captured(1)).hasMatch())
                 continue;
             const QString path = dir.filePath(entry);
+            if (QFileInfo(path).lastModified() >= before)
+                continue;
             if (QFile::remove(path))
                 removed << path;
         }

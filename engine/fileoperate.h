@@ -1,6 +1,7 @@
 #ifndef VOLTARYX_FILEOPERATE_H
 #define VOLTARYX_FILEOPERATE_H
 
+#include <QDateTime>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -48,9 +49,11 @@ public:
     static QString copyAside(const QString &path, const QString &reason);
 
     // Deletes the temporaries an interrupted rewrite left in folders:
-    // "<name>.XXXXXX" beside a file whose name matches ownNames. Returns
-    // the paths removed.
-    static QStringList removeStaleTemporaries(const QStringList &folders, const QRegularExpression &ownNames);
+    // "<name>.XXXXXX" beside a file whose name matches ownNames, last
+    // written before `before` (a younger one may be a rewrite under way).
+    // Returns the paths removed.
+    static QStringList removeStaleTemporaries(const QStringList &folders, const QRegularExpression &ownNames,
+                                              const QDateTime &before);
 
     static bool exists(const QString &path);
     static qint64 size(const QString &path);

@@ -393,8 +393,12 @@ void MainFuncHandler::removeStaleTemporaries()
 {
     static const QRegularExpression own(
         QStringLiteral("^(zqconfig|zqdata[0-9]{3}|zqdiy[0-9]{2}|zqprofession[0-9]{3}|zqdiyNames)\\.txt$"));
+    // Only what is older than the first engine of this process: the
+    // window's engine may be rewriting a file while another window starts
+    // an engine of its own.
+    static const QDateTime processStart = QDateTime::currentDateTime();
     const QStringList removed = FileOperate::removeStaleTemporaries(
-        {QStringLiteral("."), QStringLiteral("w_data"), QStringLiteral("w_work")}, own);
+        {QStringLiteral("."), QStringLiteral("w_data"), QStringLiteral("w_work")}, own, processStart);
     for (const QString &path : removed)
         qCDebug(lcEngine) << "removed stale temporary :" << path;
 }

@@ -608,7 +608,8 @@ void TestEngineFiles::configRepaired()
     }
 }
 
-// A kill during a rewrite leaves "<file>.XXXXXX" beside the file.
+// A kill during a rewrite leaves "<file>.XXXXXX" beside the file; the next
+// start removes it.
 void TestEngineFiles::staleTemporariesRemoved()
 {
     WorkDir wd;
@@ -623,12 +624,21 @@ void TestEngineFiles::staleTemporariesRemoved()
                                 QStringLiteral("w_data/zqdata005.txt.unreadable-20261212-212530"),
                                 QStringLiteral("w_data/zqdata5.txt.abcdef"), QStringLiteral("w_log/zqdata005.txt.abcdef"),
                                 QStringLiteral("notes.txt")};
-    for (const QString &p : stale + others)
+    // The window's engine came first; its rewrite of a file may be under way
+    // when a window starts an engine of its own.
+    MainFuncHandler first;
+    const QString fresh = QStringLiteral("w_data/zqdata006.txt.Fresh1");
+    for (const QString &p : stale + others + QStringList{fresh}) {
         writeText(p, QStringLiteral("x"));
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QDateTime when = QDateTime::currentDateTime().addSecs(p == fresh ? 1 : -3600);
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
     MainFuncHandler engine;
     for (const QString &p : stale)
         QVERIFY2(!QFile::exists(p), qPrintable(p));
-    for (const QString &p : others)
+    for (const QString &p : others + QStringList{fresh})
         QVERIFY2(QFile::exists(p), qPrintable(p));
 }
 
