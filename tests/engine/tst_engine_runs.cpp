@@ -2,6 +2,7 @@
 #include "mainfunchandler.h"
 #include "enginetest.h"
 
+#include <QSignalSpy>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -627,10 +628,7 @@ void TestEngineRuns::writerOrderAndFailure()
     const QString a = QStringLiteral("./w_data/a.txt");
     const QString b = QStringLiteral("./w_data/b.txt");
     FileWriter writer;
-    // Emitted on the writer's thread: received here through the event loop.
-    QObject receiver;
-    QStringList failed;
-    connect(&writer, &FileWriter::writeFailed, &receiver, [&failed](const QString &path) { failed << path; });
+    QSignalSpy failed(&writer, &FileWriter::writeFailed);
     for (int i = 0; i < 200; ++i) {
         writer.write(a, QString::number(i));
         writer.write(b, QString::number(i));
@@ -647,8 +645,8 @@ void TestEngineRuns::writerOrderAndFailure()
         writer.write(a, QString(100, QLatin1Char('x')));
         writer.flush();
     }
-    QTRY_COMPARE(failed.size(), 1);
-    QCOMPARE(failed.first(), a);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), a);
     QCOMPARE(readText(a), QStringLiteral("199")); // the old file whole
     QVERIFY(writer.pending(a, content));
     QCOMPARE(content.size(), 100);
