@@ -55,8 +55,6 @@ MainWindow::~MainWindow()
 void MainWindow::init()
 {
     mainFuncHandler = new MainFuncHandler;
-    // Replies must not wait for the disk: run files are written behind.
-    mainFuncHandler->setWriteBehind(true);
     connect(mainFuncHandler, &MainFuncHandler::sendGetDiyDataResult, this, &MainWindow::handlerSendGetDiyDataResult);
     connect(mainFuncHandler, &MainFuncHandler::sendStartChannel, this, &MainWindow::handlerSendStartChannelSelectFlag);
     setWindowTitle(QStringLiteral("Voltaryx V1.2.2"));

@@ -173,7 +173,6 @@ int main(int argc, char **argv)
                     return false;
             return true;
         }, 120000);
-        app.watch = p.isSet("lag");
         StallMeter meter;
         QElapsedTimer startClock;
         startClock.start();

@@ -1,7 +1,5 @@
 #include "mainfunchandler.h"
 
-#include "filewriter.h"
-
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -190,54 +188,6 @@ MainFuncHandler::MainFuncHandler(QObject *parent)
     createDefaultFiles();
 }
 
-MainFuncHandler::~MainFuncHandler() = default;
-
-void MainFuncHandler::setWriteBehind(bool on)
-{
-    if (on == bool(writer))
-        return;
-    if (!on) {
-        writer.reset();
-        return;
-    }
-    writer.reset(new FileWriter);
-    connect(writer.get(), &FileWriter::writeFailed, this, [this](const QString &path) {
-        addNotice(QStringLiteral("error"),
-                  QStringLiteral("%1 could not be written; it is written again with the next change").arg(path));
-    });
-}
-
-void MainFuncHandler::flushWrites()
-{
-    if (writer)
-        writer->flush();
-}
-
-bool MainFuncHandler::pendingWrite(const QString &path, QString &content) const
-{
-    return writer && writer->pending(path, content);
-}
-
-bool MainFuncHandler::pendingWrite(const QString &path) const
-{
-    QString ignored;
-    return pendingWrite(path, ignored);
-}
-
-bool MainFuncHandler::fileExists(const QString &path) const
-{
-    return pendingWrite(path) || FileOperate::exists(path);
-}
-
-bool MainFuncHandler::writeFile(const QString &content, const QString &path, bool syncFolder)
-{
-    if (writer) {
-        writer->write(path, content);
-        return true;
-    }
-    return fileOperate.writeAll(content, path, syncFolder);
-}
-
 
 bool MainFuncHandler::makeWorkData(const CmdInfo &reply, WorkData &w)
 {
@@ -337,8 +287,6 @@ bool MainFuncHandler::diyStepEqual(const DiyStepInfo &a, const DiyStepInfo &b)
 bool MainFuncHandler::readExisting(const QString &path, QString &content)
 {
     content.clear();
-    if (pendingWrite(path, content))
-        return true;
     if (!FileOperate::exists(path))
         return true;
     const qint64 limit = path == dataFileNames[0] ? kRunDirectoryLimit : kDataFileLimit;
@@ -832,14 +780,13 @@ bool MainFuncHandler::openRunHeader(int ch, const CmdInfo &reply)
                                     funcNameText(reply.func),
                                     QDateTime::currentDateTime().toString(kTimeFormat));
     sections[ch] = header;
-    return writeFile(sections.join(QLatin1Char('+')), dataFileNames[0]);
+    return fileOperate.writeAll(sections.join(QLatin1Char('+')), dataFileNames[0]);
 }
 
 bool MainFuncHandler::isRunOpen(int ch)
 {
     if (!validChannel(ch))
         return false;
-    flushWrites();
     bool ok = false;
     const QStringList sections = runDirectorySections(ok);
     return sections.at(ch).indexOf(QLatin1Char(':')) > 0;
@@ -850,11 +797,10 @@ int MainFuncHandler::lastRecordIndex(int ch)
     if (!validChannel(ch))
         return -1;
     const QString &path = dataFileNames[ch];
-    if (!fileExists(path))
+    if (!FileOperate::exists(path))
         return -1;
     QString content;
-    const bool own = pendingWrite(path, content);
-    if (!own && FileOperate::size(path) > kDataFileLimit) {
+    if (FileOperate::size(path) > kDataFileLimit) {
         // The new run must start a file that can be read again.
         const QString aside = setAside(path, QStringLiteral("toolarge"));
         if (!aside.isEmpty())
@@ -863,12 +809,10 @@ int MainFuncHandler::lastRecordIndex(int ch)
                           .arg(path, aside));
         return -1;
     }
-    if (!own && !fileOperate.readAll(content, path, kDataFileLimit))
+    if (!fileOperate.readAll(content, path, kDataFileLimit))
         return -1; // unreadable is not the same as empty: keep the file
     if (!content.contains(kCurTag)) {
-        if (own) {
-            // Only this engine's own entries of a first run: nothing to set aside.
-        } else if (content.trimmed().isEmpty()) {
+        if (content.trimmed().isEmpty()) {
             fileOperate.removeFile(path); // nothing in it to lose
         } else {
             const QString aside = setAside(path, QStringLiteral("unreadable"));
@@ -891,7 +835,7 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
         return false;
     const QString &path = dataFileNames[ch];
     QString content;
-    if (!pendingWrite(path) && FileOperate::size(path) > kDataFileLimit) {
+    if (FileOperate::size(path) > kDataFileLimit) {
         const QString aside = setAside(path, QStringLiteral("toolarge"));
         if (aside.isEmpty())
             return false;
@@ -915,7 +859,7 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
         qCDebug(lcEngine) << "运行记录已保存, 不重复保存 :" << ch;
         if (w.recLast) {
             sections[ch] = channelTag(ch);
-            writeFile(sections.join(QLatin1Char('+')), dataFileNames[0]);
+            fileOperate.writeAll(sections.join(QLatin1Char('+')), dataFileNames[0]);
         }
         return true;
     }
@@ -954,10 +898,7 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
                          intText(d.recMinute, 2, z), fixText(d.recRes, 6, 2, z), fixText(d.recCap, 6, 2, z));
     }
     content.prepend(text);
-    // Closing the run rewrites the run directory in the same folder next:
-    // its folder sync then covers both renames.
-    const bool closing = w.recLast && dirOk;
-    if (!writeFile(content, path, !closing))
+    if (!fileOperate.writeAll(content, path))
         return false;
 
     if (w.recLast) {
@@ -965,7 +906,7 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
             qCDebug(lcEngine) << "数据目录文件无法读取, 运行头未关闭 :" << ch;
         } else {
             sections[ch] = channelTag(ch);
-            writeFile(sections.join(QLatin1Char('+')), dataFileNames[0]);
+            fileOperate.writeAll(sections.join(QLatin1Char('+')), dataFileNames[0]);
         }
     }
     return true;
@@ -979,7 +920,7 @@ QList<HistoryRecord> MainFuncHandler::loadHistory(int ch)
     list.clear();
     const QString &path = dataFileNames[ch];
     QString content;
-    if (!pendingWrite(path, content) && (!FileOperate::exists(path) || !readBounded(path, content, kDataFileLimit)))
+    if (!FileOperate::exists(path) || !readBounded(path, content, kDataFileLimit))
         return list;
 
     const QStringList sections = content.split(QLatin1Char('+'));

@@ -10,10 +10,6 @@
 #include <QSet>
 #include <QString>
 
-#include <memory>
-
-class FileWriter;
-
 // The channel work engine: per-channel state, the work files below the
 // working directory, the reply-driven run sequence and the channel logs.
 // Every operation works in place on the caller's record arrays (kRecordCount
@@ -44,14 +40,6 @@ public:
     };
 
     explicit MainFuncHandler(QObject *parent = nullptr);
-    ~MainFuncHandler() override;
-
-    // The run directory and the channel data files are rewritten on a
-    // thread of their own (FileWriter), in order; the engine reads its own
-    // writes at once. For the window's engine, whose replies must not wait
-    // for the disk. flushWrites returns when all are on disk.
-    void setWriteBehind(bool on);
-    void flushWrites();
 
     // Records.
     bool makeWorkData(const CmdInfo &reply, WorkData &workData);
@@ -80,7 +68,6 @@ public:
     // kDiyNameLimit characters.
     static bool isValidDiyName(const QString &name);
     bool openRunHeader(int ch, const CmdInfo &reply);
-    // What the run directory on disk says, once every write asked so far is done.
     bool isRunOpen(int ch);
     int lastRecordIndex(int ch);
     bool saveWorkData(int ch, const WorkData &workData);
@@ -134,10 +121,6 @@ private:
     bool readExisting(const QString &path, QString &content);
     QStringList runDirectorySections(bool &ok);
     bool readBounded(const QString &path, QString &content, qint64 limit);
-    bool pendingWrite(const QString &path, QString &content) const;
-    bool pendingWrite(const QString &path) const;
-    bool fileExists(const QString &path) const;
-    bool writeFile(const QString &content, const QString &path, bool syncFolder = true);
     QString setAside(const QString &path, const QString &reason);
     void addNotice(const QString &level, const QString &message);
     void repairConfig();
@@ -146,7 +129,6 @@ private:
 
     QList<Notice> notices;
     QSet<QString> refusedFiles; // said once per file and size
-    std::unique_ptr<FileWriter> writer;
     QString handleParamEcho(CmdInfo &S, const CmdInfo &R, int workMode);
     QString handleStatus(CmdInfo &S, const CmdInfo &R);
     QString handleDiyReadback(CmdInfo &S, CmdInfo *devInfoList, int n);

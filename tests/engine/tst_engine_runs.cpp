@@ -1,8 +1,5 @@
-#include "filewriter.h"
 #include "mainfunchandler.h"
 #include "enginetest.h"
-
-#include <QSignalSpy>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -128,8 +125,6 @@ private slots:
     void interruptedDownloadBegunAgain();
     void runStoredTwiceByOlderVersion();
     void oversizedDataFile();
-    void writtenBehind();
-    void writerOrderAndFailure();
 };
 
 void TestEngineRuns::openRunHeader_data()
@@ -583,78 +578,6 @@ void TestEngineRuns::oversizedDataFile()
     QCOMPARE(notices.first().level, QStringLiteral("warning"));
     QVERIFY(save(engine, recordReply(1, 1, 1, 0, 5, 1.0, 1.0, true)));
     QCOMPARE(engine.loadHistory(5).size(), 1);
-}
-
-// The window's engine writes the run files behind: the files end up the
-// same, and the engine reads its own writes at once.
-void TestEngineRuns::writtenBehind()
-{
-    QStringList files[2];
-    for (const bool behind : {false, true}) {
-        WorkDir wd;
-        QString start;
-        {
-            MainFuncHandler engine;
-            engine.setWriteBehind(behind);
-            writeText(kData, oldRecord(1));
-            QVERIFY(engine.openRunHeader(5, startReply(1)));
-            auto set = makeRecords();
-            auto dev = makeRecords();
-            dev[5].state = 0;
-            engine.checkRunEnd(5, set.get(), dev.get());
-            QCOMPARE(set[5].cmd, 9); // the open header is seen before it is on disk
-            QVERIFY(save(engine, recordReply(1, 1, 1, 1, 2, 12.5, 1.25, false)));
-            QCOMPARE(engine.lastRecordIndex(5), 1);
-            QVERIFY(save(engine, recordReply(2, 1, 2, 0, 30, 9.75, 0.5, true)));
-            const QList<HistoryRecord> h = engine.loadHistory(5);
-            QCOMPARE(h.size(), 2);
-            QCOMPARE(h.first().devWorkData.size(), 2);
-            start = h.first().startTimeText;
-            QCOMPARE(engine.lastRecordIndex(5), 2);
-            QVERIFY(engine.openRunHeader(5, startReply(2)));
-            QVERIFY(engine.isRunOpen(5)); // on disk by now
-            QVERIFY(readText(kDir).contains(QStringLiteral("+CH005,MAX100CUR003,")));
-        } // the rest is written when the engine goes
-        files[behind] = QStringList{readText(kData).replace(start, QStringLiteral("<start>")),
-                                    readText(kDir).section(QLatin1Char(','), 0, 5)};
-    }
-    QCOMPARE(files[1], files[0]);
-    QVERIFY(files[1].first().startsWith(QStringLiteral("+CH005,MAX100CUR002,")));
-}
-
-void TestEngineRuns::writerOrderAndFailure()
-{
-    WorkDir wd;
-    const QString a = QStringLiteral("./w_data/a.txt");
-    const QString b = QStringLiteral("./w_data/b.txt");
-    FileWriter writer;
-    QSignalSpy failed(&writer, &FileWriter::writeFailed);
-    for (int i = 0; i < 200; ++i) {
-        writer.write(a, QString::number(i));
-        writer.write(b, QString::number(i));
-    }
-    QString content;
-    QVERIFY(!writer.pending(a, content) || content == QLatin1String("199"));
-    writer.flush();
-    QCOMPARE(readText(a), QStringLiteral("199"));
-    QCOMPARE(readText(b), QStringLiteral("199"));
-    QVERIFY(!writer.pending(a, content));
-
-    {
-        FileSizeLimit limit(10);
-        writer.write(a, QString(100, QLatin1Char('x')));
-        writer.flush();
-    }
-    QTRY_COMPARE(failed.count(), 1);
-    QCOMPARE(failed.first().first().toString(), a);
-    QCOMPARE(readText(a), QStringLiteral("199")); // the old file whole
-    QVERIFY(writer.pending(a, content));
-    QCOMPARE(content.size(), 100);
-    writer.write(a, QStringLiteral("next"));
-    writer.flush();
-    QCOMPARE(readText(a), QStringLiteral("next"));
-    QVERIFY(!writer.pending(a, content));
-    QCOMPARE(QDir(QStringLiteral("w_data")).entryList(QDir::Files).size(), 2); // no temporary left
 }
 
 QTEST_GUILESS_MAIN(TestEngineRuns)
