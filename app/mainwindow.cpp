@@ -79,6 +79,13 @@ void MainWindow::init()
     ui->label_nowVolDifference->setText(QStringLiteral("0V"));
 
     showInfo(QStringLiteral("info"), QStringLiteral("welcome using Morvik-energy voltaryx!"));
+    // Files the engine refused, moved aside or repaired, from its start on.
+    auto showNotices = [this] {
+        for (const MainFuncHandler::Notice &n : mainFuncHandler->takeNotices())
+            showInfo(n.level, n.message);
+    };
+    connect(mainFuncHandler, &MainFuncHandler::noticeAdded, this, showNotices);
+    showNotices();
 
     setIntelligentInputsEnabled(false);
     setProfessionInputsEnabled(false);
@@ -352,7 +359,8 @@ void MainWindow::checkPortPresence()
 
 void MainWindow::serialWorkTimeOut()
 {
-    if (!sendReady)
+    // No channel configured: there is nobody to call.
+    if (!sendReady || maxChannel == 0)
         return;
     sendReady = false;
     if (++currentChannel > maxChannel)

@@ -564,7 +564,9 @@ void MainWindow::createSetData()
             s.chargingCur = m.chargingCur;
             s.dischargingVol = m.dischargingVol;
             s.dischargingCur = m.dischargingCur;
-            s.replenishVol = m.replenishVol;
+            // The replenish voltage belongs to the DIY set-up it was typed
+            // in; a charge, discharge, cycle or balance never replenishes.
+            s.replenishVol = 0.0;
             s.endChargingCur = m.endChargingCur;
             s.cmd = 0;
             if (workMode == 2) {

@@ -3,7 +3,12 @@
 // time, and optionally a screenshot with every channel running.
 //
 //   bench_polling --sim <voltaryx-sim> [--seconds 60] [--channels 99]
-//                 [--period 30] [--speed 60] [--run] [--screenshot file.png]
+//                 [--period 30] [--speed 60] [--run] [--end] [--screenshot file.png]
+//
+// With --run it also reports the longest stall of the GUI thread while every
+// channel starts at once, and with --end while every run ends together (all
+// stopped at once, then downloaded); the steady figure covers the measured
+// seconds.
 #include "form_dev.h"
 #include "mainfunchandler.h"
 #include "mainwindow.h"
@@ -44,6 +49,35 @@ static bool waitFor(const std::function<bool()> &cond, int ms)
     return cond();
 }
 
+// The longest time the GUI thread went without serving a 2 ms timer.
+class StallMeter : public QObject
+{
+public:
+    StallMeter()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            worst = qMax(worst, now - last);
+            last = now;
+        });
+        clock.start();
+        timer.start(2);
+    }
+    void reset()
+    {
+        worst = 0;
+        last = clock.nsecsElapsed();
+    }
+    double worstMs() const { return worst / 1e6; }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+};
+
 // Reports events whose handling blocks the GUI thread for long.
 class LagApp : public QApplication
 {
@@ -78,6 +112,7 @@ int main(int argc, char **argv)
                   {"period", "poll period, ms", "ms", "30"},
                   {"speed", "simulator speed-up", "x", "60"},
                   {"run", "start every channel (cycle)"},
+                  {"end", "with --run: stop every channel at once and wait for the downloads"},
                   {"screenshot", "save a screenshot after the start", "file"},
                   {"lag", "report events that block the GUI thread for 20 ms or more"}});
     p.process(app);
@@ -138,13 +173,23 @@ int main(int argc, char **argv)
                     return false;
             return true;
         }, 120000);
+        StallMeter meter;
+        QElapsedTimer startClock;
+        startClock.start();
         w.engine()->startSelectedChannels(set, w.replyRecords(), channels);
-        waitFor([&] {
+        // Started means the time stamp is confirmed and the run header open.
+        const bool allStarted = waitFor([&] {
             for (int ch = 1; ch <= channels; ++ch)
-                if (w.replyRecords()[ch].state != 1)
+                if (w.replyRecords()[ch].state != 1 || set[ch].cmd != 2)
                     return false;
             return true;
         }, 120000);
+        out << QStringLiteral("start all %1: %2 in %3 s, longest stall %4 ms\n")
+                   .arg(channels)
+                   .arg(allStarted ? "started" : "NOT all started")
+                   .arg(startClock.elapsed() / 1000.0, 0, 'f', 1)
+                   .arg(meter.worstMs(), 0, 'f', 1);
+        out.flush();
         QTest::qWait(3000);
         if (p.isSet("screenshot")) {
             w.grab().save(p.value("screenshot"));
@@ -170,6 +215,7 @@ int main(int argc, char **argv)
         worstGap = qMax(worstGap, gap);
         lastTick = now;
     });
+    StallMeter steadyMeter;
     out << "second  commands/s  rss_kb\n";
     out.flush();
     QElapsedTimer t;
@@ -188,6 +234,31 @@ int main(int argc, char **argv)
                .arg(ticks * 1000.0 / t.elapsed(), 0, 'f', 2).arg(longGaps).arg(worstGap / 1e6, 0, 'f', 1);
     const double ideal = 1000.0 / period;
     out << QStringLiteral("commands per second: %1 of %2 (%3%)\n").arg(rate, 0, 'f', 2).arg(ideal, 0, 'f', 2).arg(100.0 * rate / ideal, 0, 'f', 1);
+    out << QStringLiteral("steady polling: longest stall %1 ms\n").arg(steadyMeter.worstMs(), 0, 'f', 1);
+    out.flush();
+
+    if (p.isSet("run") && p.isSet("end")) {
+        for (int ch = 1; ch <= channels; ++ch)
+            set[ch].selected = true;
+        StallMeter meter;
+        QElapsedTimer endClock;
+        endClock.start();
+        w.engine()->stopSelectedChannels(set, channels);
+        // Ended means stopped, downloaded and the run header closed.
+        const bool allEnded = waitFor([&] {
+            for (int ch = 1; ch <= channels; ++ch)
+                if (w.replyRecords()[ch].state != 0 || set[ch].cmd != 2)
+                    return false;
+            QFile dir(QStringLiteral("w_data/zqdata000.txt"));
+            return dir.open(QIODevice::ReadOnly) && !dir.readAll().contains(':');
+        }, 180000);
+        out << QStringLiteral("end all %1: %2 in %3 s, longest stall %4 ms\n")
+                   .arg(channels)
+                   .arg(allEnded ? "downloaded" : "NOT all downloaded")
+                   .arg(endClock.elapsed() / 1000.0, 0, 'f', 1)
+                   .arg(meter.worstMs(), 0, 'f', 1);
+        out.flush();
+    }
     w.findChild<QPushButton *>(QStringLiteral("pushButton_disconnect"))->click();
     QTest::qWait(200);
     sim.terminate();

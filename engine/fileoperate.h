@@ -1,9 +1,12 @@
 #ifndef VOLTARYX_FILEOPERATE_H
 #define VOLTARYX_FILEOPERATE_H
 
+#include <QDateTime>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 
@@ -12,19 +15,28 @@ Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 class FileOperate
 {
 public:
+    // No work file is anywhere near this; a larger one is refused unread.
+    static constexpr qint64 kDefaultReadLimit = 8 * 1024 * 1024;
+
     // Creates the work folders "w_data", "w_log" and "w_work" when missing.
     FileOperate();
 
-    // Replaces content with the file's text (UTF-8, up to the first NUL).
-    // When the file cannot be opened, content is left as it was and the
-    // result is false.
-    bool readAll(QString &content, const QString &path);
+    // Replaces content with the file's text (UTF-8; stray NUL bytes are
+    // dropped so that the text after them still reads). When the file
+    // cannot be opened or is larger than limit bytes, content is left as it
+    // was and the result is false.
+    bool readAll(QString &content, const QString &path, qint64 limit = kDefaultReadLimit);
     // The same without an instance (which would create the work folders).
-    static bool readText(QString &content, const QString &path);
+    static bool readText(QString &content, const QString &path, qint64 limit = kDefaultReadLimit);
 
     // Replaces the file by content, through a temporary file and an atomic
     // rename: a failed write leaves the old file whole and returns false.
-    bool writeAll(const QString &content, const QString &path);
+    // On POSIX the folder is synced after the rename, so that a power cut
+    // cannot undo it.
+    // Writers of many files at once pass syncFolder false and call
+    // syncFolderOf once at the end.
+    bool writeAll(const QString &content, const QString &path, bool syncFolder = true);
+    static void syncFolderOf(const QString &path);
 
     // Appends content, creating the file when missing.
     bool appendText(const QString &content, const QString &path);
@@ -32,7 +44,24 @@ public:
     // Deletes the file; a missing file is no error.
     bool removeFile(const QString &path);
 
+    // Renames the file to "<path>.<reason>-yyyyMMdd-hhmmss" (a number added
+    // when that exists) and returns the new path; empty on failure.
+    static QString moveAside(const QString &path, const QString &reason);
+    // Copies the file likewise, leaving it in place.
+    static QString copyAside(const QString &path, const QString &reason);
+
+    // Deletes the temporaries an interrupted rewrite left in folders:
+    // "<name>.XXXXXX" beside a file whose name matches ownNames, last
+    // written before `before` (a younger one may be a rewrite under way).
+    // Returns the paths removed.
+    static QStringList removeStaleTemporaries(const QStringList &folders, const QRegularExpression &ownNames,
+                                              const QDateTime &before);
+
     static bool exists(const QString &path);
+    static qint64 size(const QString &path);
+
+    // Folder syncing can be switched off to measure what it costs.
+    static bool syncFolders;
 
 private:
     QFile file;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -288,10 +289,132 @@ bool MainFuncHandler::readExisting(const QString &path, QString &content)
     content.clear();
     if (!FileOperate::exists(path))
         return true;
-    if (fileOperate.readAll(content, path))
+    const qint64 limit = path == dataFileNames[0] ? kRunDirectoryLimit : kDataFileLimit;
+    if (readBounded(path, content, limit))
         return true;
     qCDebug(lcEngine) << "文件无法读取, 不改写 :" << path;
     return false;
+}
+
+// Reads at most limit bytes; a larger file is refused unread and left as it
+// is, and the operator hears of it once per file and size.
+bool MainFuncHandler::readBounded(const QString &path, QString &content, qint64 limit)
+{
+    const qint64 n = FileOperate::size(path);
+    if (n > limit) {
+        const QString key = path + QLatin1Char('#') + QString::number(n);
+        if (!refusedFiles.contains(key)) {
+            refusedFiles.insert(key);
+            addNotice(QStringLiteral("error"),
+                      QStringLiteral("%1 is too large (%2 bytes) and was not read; the file is left as it is")
+                          .arg(path)
+                          .arg(n));
+        }
+        return false;
+    }
+    return fileOperate.readAll(content, path, limit);
+}
+
+QString MainFuncHandler::setAside(const QString &path, const QString &reason)
+{
+    const QString aside = FileOperate::moveAside(path, reason);
+    if (aside.isEmpty())
+        addNotice(QStringLiteral("error"), QStringLiteral("%1 cannot be read and cannot be moved aside").arg(path));
+    return aside;
+}
+
+void MainFuncHandler::addNotice(const QString &level, const QString &message)
+{
+    qCDebug(lcEngine).noquote() << level << message;
+    notices.append({level, message});
+    emit noticeAdded();
+}
+
+QList<MainFuncHandler::Notice> MainFuncHandler::takeNotices()
+{
+    QList<Notice> out;
+    out.swap(notices);
+    return out;
+}
+
+void MainFuncHandler::removeStaleTemporaries()
+{
+    static const QRegularExpression own(
+        QStringLiteral("^(zqconfig|zqdata[0-9]{3}|zqdiy[0-9]{2}|zqprofession[0-9]{3}|zqdiyNames)\\.txt$"));
+    // Only what is older than the first engine of this process: the
+    // window's engine may be rewriting a file while another window starts
+    // an engine of its own.
+    static const QDateTime processStart = QDateTime::currentDateTime();
+    const QStringList removed = FileOperate::removeStaleTemporaries(
+        {QStringLiteral("."), QStringLiteral("w_data"), QStringLiteral("w_work")}, own, processStart);
+    for (const QString &path : removed)
+        qCDebug(lcEngine) << "removed stale temporary :" << path;
+}
+
+// An empty or garbled configuration would leave the program with no
+// channels for good: it is set aside and the defaults are written.
+void MainFuncHandler::repairConfig()
+{
+    static const QRegularExpression count(QStringLiteral("MAX_CHANNEL-[0-9]{3}"));
+    static const QRegularExpression period(QStringLiteral("SPEED-[0-9]{5}"));
+    const QString defaults = QStringLiteral("MAX_CHANNEL-032;SPEED-00050");
+    if (!FileOperate::exists(configFileName)) {
+        if (fileOperate.writeAll(defaults, configFileName))
+            qCDebug(lcEngine) << "creator zqconfig.txt success !";
+        return;
+    }
+    QString content;
+    const bool read = readBounded(configFileName, content, kSmallFileLimit);
+    if (!read && FileOperate::size(configFileName) <= kSmallFileLimit)
+        return; // cannot be opened: leave it
+    if (read && content.contains(count) && content.contains(period))
+        return;
+    QString message = QStringLiteral("configuration file %1 was empty or damaged and has been rewritten with the "
+                                     "defaults (32 channels, 50 ms)")
+                          .arg(configFileName);
+    if (FileOperate::size(configFileName) > 0) {
+        const QString aside = setAside(configFileName, QStringLiteral("damaged"));
+        if (aside.isEmpty())
+            return;
+        message += QStringLiteral("; the old one is kept as %1").arg(aside);
+    }
+    if (fileOperate.writeAll(defaults, configFileName))
+        addNotice(QStringLiteral("warning"), message);
+}
+
+void MainFuncHandler::checkRunDirectory()
+{
+    const QString &dir = dataFileNames[0];
+    if (!FileOperate::exists(dir)) {
+        fileOperate.writeAll(freshRunDirectory(), dir);
+        return;
+    }
+    QString content;
+    const bool tooLarge = FileOperate::size(dir) > kRunDirectoryLimit;
+    if (!tooLarge && !fileOperate.readAll(content, dir, kRunDirectoryLimit)) {
+        qCDebug(lcEngine) << "数据目录文件无法读取 :" << dir;
+        return;
+    }
+    bool whole = !tooLarge;
+    for (int ch = 1; whole && ch <= kMaxChannel; ++ch) {
+        if (!content.contains(QLatin1Char('+') + channelTag(ch))) {
+            qCDebug(lcEngine) << "数据目录文件缺少" << channelTag(ch) << ", 重建";
+            whole = false;
+            break;
+        }
+        callMissCount[ch] = 0;
+    }
+    if (whole)
+        return;
+    // Its open run headers are all that says which runs still wait for
+    // their download: keep the old file for whoever can mend it.
+    const QString aside = setAside(dir, QStringLiteral("damaged"));
+    if (aside.isEmpty())
+        return;
+    if (fileOperate.writeAll(freshRunDirectory(), dir))
+        addNotice(QStringLiteral("warning"),
+                  QStringLiteral("run directory %1 was damaged and has been rebuilt; the old one is kept as %2")
+                      .arg(dir, aside));
 }
 
 void MainFuncHandler::initLogFileNames()
@@ -311,31 +434,10 @@ void MainFuncHandler::initFiles()
     }
     initLogFileNames();
 
-    if (!FileOperate::exists(configFileName)) {
-        if (fileOperate.writeAll(QStringLiteral("MAX_CHANNEL-032;SPEED-00050"), configFileName))
-            qCDebug(lcEngine) << "creator zqconfig.txt success !";
-    }
+    removeStaleTemporaries();
+    repairConfig();
     qCDebug(lcEngine) << "file ok";
-
-    const QString &dir = dataFileNames[0];
-    if (!FileOperate::exists(dir)) {
-        fileOperate.writeAll(freshRunDirectory(), dir);
-    } else {
-        QString content;
-        if (fileOperate.readAll(content, dir)) {
-            for (int ch = 1; ch <= kMaxChannel; ++ch) {
-                if (!content.contains(QLatin1Char('+') + channelTag(ch))) {
-                    qCDebug(lcEngine) << "数据目录文件缺少" << channelTag(ch) << ", 重建";
-                    fileOperate.removeFile(dir);
-                    fileOperate.writeAll(freshRunDirectory(), dir);
-                    break;
-                }
-                callMissCount[ch] = 0;
-            }
-        } else {
-            qCDebug(lcEngine) << "数据目录文件无法读取 :" << dir;
-        }
-    }
+    checkRunDirectory();
     std::fill(std::begin(runEndLatch), std::end(runEndLatch), false);
 }
 
@@ -345,18 +447,22 @@ void MainFuncHandler::createDefaultFiles()
     for (int fn = 4; fn <= 6; ++fn)
         diyDefault += QLatin1Char(',') + diyEntry(defaultDiyStep(fn), fn);
     const QString professionDefault = QStringLiteral(",01,00.000,08.400,01.50,05.400,01.50,00.20");
+    bool wrote = false;
     for (int i = 0; i < kFileCount; ++i) {
         if (!FileOperate::exists(professionFileNames[i]))
-            fileOperate.writeAll(professionDefault, professionFileNames[i]);
+            wrote |= fileOperate.writeAll(professionDefault, professionFileNames[i], false);
         if (!FileOperate::exists(diyFileNames[i]))
-            fileOperate.writeAll(diyDefault, diyFileNames[i]);
+            wrote |= fileOperate.writeAll(diyDefault, diyFileNames[i], false);
     }
+    // One folder sync for the two hundred new files.
+    if (wrote)
+        FileOperate::syncFolderOf(diyFileNames[0]);
 }
 
 quint8 MainFuncHandler::getMaxChannel()
 {
     QString content;
-    fileOperate.readAll(content, configFileName);
+    readBounded(configFileName, content, kSmallFileLimit);
     if (content.isEmpty()) {
         qCDebug(lcEngine) << "配置文件异常!";
         return 0;
@@ -367,7 +473,7 @@ quint8 MainFuncHandler::getMaxChannel()
 quint16 MainFuncHandler::getSerialSpeed()
 {
     QString content;
-    fileOperate.readAll(content, configFileName);
+    readBounded(configFileName, content, kSmallFileLimit);
     if (content.isEmpty()) {
         qCDebug(lcEngine) << "配置文件异常!";
         return 0;
@@ -382,7 +488,7 @@ bool MainFuncHandler::rewriteConfig(int count, int period)
 {
     qCDebug(lcEngine) << "即将配置文件 ...";
     QString content;
-    fileOperate.readAll(content, configFileName);
+    readBounded(configFileName, content, kSmallFileLimit);
     if (content.isEmpty()) {
         qCDebug(lcEngine) << "配置文件异常！";
         return false;
@@ -421,7 +527,7 @@ bool MainFuncHandler::saveDiyData(const CmdInfo &record, int which)
             qCDebug(lcEngine) << "creator ./w_work/zqdiy.txt success !";
     }
     QString content;
-    if (!fileOperate.readAll(content, path)) {
+    if (!readBounded(path, content, kSmallFileLimit)) {
         qCDebug(lcEngine) << "保存自定义功能异常!!!";
         return false;
     }
@@ -430,10 +536,25 @@ bool MainFuncHandler::saveDiyData(const CmdInfo &record, int which)
         qCDebug(lcEngine) << "保存自定义功能异常!!!";
         return false;
     }
-    QStringList sections = content.split(QLatin1Char(','));
-    for (int fn = 4; fn <= 6; ++fn) {
-        if (sections.size() <= fn - 3)
-            sections.append(QStringLiteral("DIY") + intText(fn - 3, 2, QLatin1Char('0')));
+    const QStringList found = content.split(QLatin1Char(','));
+    // Each entry is kept where its tag says it belongs: the reader finds an
+    // entry by its tag, so a stale entry with the same tag earlier in a
+    // garbled file would hide the one saved now.
+    QStringList sections = {QString()};
+    for (int k = 1; k <= 3; ++k) {
+        const QString tag = QStringLiteral("DIY") + intText(k, 2, QLatin1Char('0'));
+        QString entry = tag;
+        if (k < found.size() && found.at(k).startsWith(tag)) {
+            entry = found.at(k);
+        } else {
+            for (const QString &f : found) {
+                if (f.startsWith(tag + QLatin1Char('['))) {
+                    entry = f;
+                    break;
+                }
+            }
+        }
+        sections << entry;
     }
     // The entry is filed under `which`, so its tag and its number always agree.
     DiyStepInfo block = record.diySteps[0];
@@ -453,10 +574,16 @@ bool MainFuncHandler::readDiyFunction(int ch, int fn, DiyStepInfo &block)
     if (!validFileIndex(ch) || fn < 4 || fn > 6)
         return false;
     QString content;
-    if (!FileOperate::exists(diyFileNames[ch]) || !fileOperate.readAll(content, diyFileNames[ch]))
+    if (!FileOperate::exists(diyFileNames[ch]) || !readBounded(diyFileNames[ch], content, kSmallFileLimit))
         return false;
     const QString tag = QStringLiteral("DIY") + intText(fn - 3, 2, QLatin1Char('0')) + QLatin1Char('[');
-    const int at = content.indexOf(tag);
+    // An entry starts a comma section; the tag inside another entry's
+    // garbage is taken only when no section starts with it.
+    int at = 0;
+    if (!content.startsWith(tag)) {
+        at = content.indexOf(QLatin1Char(',') + tag);
+        at = at >= 0 ? at + 1 : content.indexOf(tag);
+    }
     if (at < 0)
         return false;
     int end = content.indexOf(QLatin1Char(','), at);
@@ -508,7 +635,8 @@ void MainFuncHandler::loadProfessionData(int ch, CmdInfo *records)
         return;
     CmdInfo &r = records[ch];
     QString content;
-    if (!FileOperate::exists(professionFileNames[ch]) || !fileOperate.readAll(content, professionFileNames[ch])) {
+    if (!FileOperate::exists(professionFileNames[ch])
+        || !readBounded(professionFileNames[ch], content, kSmallFileLimit)) {
         r.func = 1;
         r.balanceVol = r.chargingVol = r.chargingCur = 0.0;
         r.dischargingVol = r.dischargingCur = r.endChargingCur = 0.0;
@@ -531,7 +659,9 @@ void MainFuncHandler::loadProfessionData(int ch, CmdInfo *records)
 
 bool MainFuncHandler::isValidDiyName(const QString &name)
 {
-    for (const QChar c : {QChar('^'), QChar(','), QChar('+'), QChar('/')}) {
+    if (name.size() > kDiyNameLimit)
+        return false;
+    for (const QChar c : {QChar('^'), QChar(','), QChar('+'), QChar('/'), QChar('\r'), QChar('\n')}) {
         if (name.contains(c))
             return false;
     }
@@ -550,12 +680,28 @@ void MainFuncHandler::loadDiyNames(QString (&names)[3])
         return;
     }
     QString content;
-    fileOperate.readAll(content, diyNamesFileName);
+    readBounded(diyNamesFileName, content, kSmallFileLimit);
     const QStringList sections = content.split(QLatin1Char('^'));
+    bool shortened = false;
     for (int i = 0; i < 3; ++i) {
-        names[i] = i + 1 < sections.size() ? sections.at(i + 1) : kDefaultDiyNames[i];
-        diyNames[i] = names[i];
+        QString name = i + 1 < sections.size() ? sections.at(i + 1) : kDefaultDiyNames[i];
+        // Line ends and other control characters have no place in a list
+        // entry or a run header.
+        for (int k = name.size() - 1; k >= 0; --k) {
+            if (name.at(k).unicode() < 0x20 || name.at(k).unicode() == 0x7F)
+                name.remove(k, 1);
+        }
+        if (name.size() > kDiyNameLimit) {
+            name.truncate(kDiyNameLimit);
+            shortened = true;
+        }
+        names[i] = diyNames[i] = name;
     }
+    if (shortened)
+        addNotice(QStringLiteral("warning"),
+                  QStringLiteral("a DIY name in %1 is longer than %2 characters and is used shortened")
+                      .arg(diyNamesFileName)
+                      .arg(kDiyNameLimit));
 }
 
 bool MainFuncHandler::saveDiyNames(const QString (&names)[3])
@@ -654,10 +800,26 @@ int MainFuncHandler::lastRecordIndex(int ch)
     if (!FileOperate::exists(path))
         return -1;
     QString content;
-    if (!fileOperate.readAll(content, path))
+    if (FileOperate::size(path) > kDataFileLimit) {
+        // The new run must start a file that can be read again.
+        const QString aside = setAside(path, QStringLiteral("toolarge"));
+        if (!aside.isEmpty())
+            addNotice(QStringLiteral("warning"),
+                      QStringLiteral("%1 is too large to be read; it was moved aside to %2 and a new one is begun")
+                          .arg(path, aside));
+        return -1;
+    }
+    if (!fileOperate.readAll(content, path, kDataFileLimit))
         return -1; // unreadable is not the same as empty: keep the file
     if (!content.contains(kCurTag)) {
-        fileOperate.removeFile(path);
+        if (content.trimmed().isEmpty()) {
+            fileOperate.removeFile(path); // nothing in it to lose
+        } else {
+            const QString aside = setAside(path, QStringLiteral("unreadable"));
+            if (!aside.isEmpty())
+                addNotice(QStringLiteral("warning"),
+                          QStringLiteral("%1 holds no run that can be read; it was moved aside to %2").arg(path, aside));
+        }
         return -1;
     }
     int highest = -1;
@@ -673,8 +835,42 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
         return false;
     const QString &path = dataFileNames[ch];
     QString content;
+    if (FileOperate::size(path) > kDataFileLimit) {
+        const QString aside = setAside(path, QStringLiteral("toolarge"));
+        if (aside.isEmpty())
+            return false;
+        addNotice(QStringLiteral("warning"),
+                  QStringLiteral("%1 is too large to be read; it was moved aside to %2 and a new one is begun")
+                      .arg(path, aside));
+    }
     if (!readExisting(path, content))
         return false;
+
+    bool dirOk = false;
+    QStringList sections = runDirectorySections(dirOk);
+    const QString header = sections.at(ch);
+    const bool runOpen = dirOk && header.indexOf(QLatin1Char(':')) > 0;
+
+    // A kill after the closing packet was stored but before the header was
+    // closed leaves the run at the top of the file while its header stays
+    // open; it is downloaded again after the restart and must not be stored
+    // twice.
+    if (runOpen && content.startsWith(QLatin1Char('+') + header + QLatin1Char(','))) {
+        qCDebug(lcEngine) << "运行记录已保存, 不重复保存 :" << ch;
+        if (w.recLast) {
+            sections[ch] = channelTag(ch);
+            fileOperate.writeAll(sections.join(QLatin1Char('+')), dataFileNames[0]);
+        }
+        return true;
+    }
+    // A download begun again from its first record replaces the entries an
+    // interrupted one left on top (they are the same records).
+    if (runOpen && !w.devWorkData.isEmpty() && w.devWorkData.first().recNo == 1
+        && content.startsWith(QLatin1Char('/'))) {
+        const int plus = content.indexOf(QLatin1Char('+'));
+        qCDebug(lcEngine) << "重新下载, 丢弃中断下载的记录 :" << ch;
+        content.remove(0, plus < 0 ? content.size() : plus);
+    }
 
     if (w.recLast) {
         // From the hundredth run on, the oldest run makes room for the new one.
@@ -686,9 +882,6 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
         }
     }
 
-    bool dirOk = false;
-    QStringList sections = runDirectorySections(dirOk);
-    const QString header = sections.at(ch);
     const QString headerStart = fieldOrEmpty(header.split(QLatin1Char(',')), 7);
     if (headerStart != w.startTimeText) {
         qCDebug(lcEngine) << "数据目录文件与实际 workData中的开始时间不一致 ！目录文件开始时间：" << headerStart;
@@ -727,7 +920,7 @@ QList<HistoryRecord> MainFuncHandler::loadHistory(int ch)
     list.clear();
     const QString &path = dataFileNames[ch];
     QString content;
-    if (!FileOperate::exists(path) || !fileOperate.readAll(content, path))
+    if (!FileOperate::exists(path) || !readBounded(path, content, kDataFileLimit))
         return list;
     list = parseHistory(content);
     return list;
@@ -742,11 +935,16 @@ QList<HistoryRecord> MainFuncHandler::parseHistory(const QString &content)
     // Without a readable number every section present is read.
     const int present = int(sections.size()) - 1;
     const int newest = runNumberIn(content);
-    const int count = newest < 0 ? present : std::min(newest, present);
+    int count = newest < 0 ? present : std::min(newest, present);
     for (int i = 1; i <= count; ++i) {
         const QString &section = sections.at(i);
         if (section.trimmed().isEmpty())
             continue;
+        // A run stored twice by an older version would hide the oldest run.
+        if (i > 1 && section == sections.at(i - 1)) {
+            count = std::min(count + 1, present);
+            continue;
+        }
         const int slash = section.indexOf(QLatin1Char('/'));
         const QStringList f = (slash < 0 ? section : section.left(slash)).split(QLatin1Char(','));
         HistoryRecord h;
@@ -794,7 +992,13 @@ void MainFuncHandler::writeLog(int ch, const QString &title, const QString &text
         qCDebug(lcEngine) << "CH - " << ch << " log file size out limit ！";
         fileOperate.removeFile(path);
     }
-    const QString line = prefix + title + QStringLiteral(" : ") + text + QLatin1Char('\n');
+    // One entry is one line, whatever line ends a command or a reply holds.
+    auto flat = [](QString s) {
+        s.remove(QLatin1Char('\r'));
+        s.remove(QLatin1Char('\n'));
+        return s;
+    };
+    const QString line = prefix + flat(title) + QStringLiteral(" : ") + flat(text) + QLatin1Char('\n');
     fileOperate.appendText(line, path);
     qCDebug(lcEngine) << "写入日志size :" << line.size();
     qCDebug(lcEngine) << ch << " 通道 log size :" << QFileInfo(path).size();

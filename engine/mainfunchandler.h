@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 // The channel work engine: per-channel state, the work files below the
@@ -22,6 +23,21 @@ public:
     static constexpr int kMaxRuns = 100;
     static constexpr qint64 kLogSizeLimit = 10000000;
     static constexpr quint16 kCallMissLimit = 200;
+    // Bounds on what is read: the configuration, DIY, professional and
+    // names files are a few hundred bytes, the run directory a few
+    // kilobytes, a channel data file of 100 runs about a megabyte.
+    static constexpr qint64 kSmallFileLimit = 64 * 1024;
+    static constexpr qint64 kRunDirectoryLimit = 256 * 1024;
+    static constexpr qint64 kDataFileLimit = FileOperate::kDefaultReadLimit;
+    static constexpr int kDiyNameLimit = 40;
+
+    // Something the operator should hear about: a file refused, moved
+    // aside or repaired. The window shows it on its information line.
+    struct Notice
+    {
+        QString level; // "warning" or "error"
+        QString message;
+    };
 
     explicit MainFuncHandler(QObject *parent = nullptr);
 
@@ -48,7 +64,8 @@ public:
     void loadDiyNames(QString (&names)[3]);
     bool saveDiyNames(const QString (&names)[3]);
     // A DIY name must not hold the separators of the names file and of the
-    // data files: "^", ",", "+" and "/".
+    // data files ("^", ",", "+" and "/") nor line ends, and holds at most
+    // kDiyNameLimit characters.
     static bool isValidDiyName(const QString &name);
     bool openRunHeader(int ch, const CmdInfo &reply);
     bool isRunOpen(int ch);
@@ -70,6 +87,9 @@ public:
     // Logs.
     void writeLog(int ch, const QString &title, const QString &text);
 
+    // Notices since the last call, oldest first.
+    QList<Notice> takeNotices();
+
 public slots:
     void logStart();
     void logStop();
@@ -77,6 +97,8 @@ public slots:
 signals:
     void sendStartChannel(quint16 ch);
     void sendGetDiyDataResult(quint16 ch, quint8 funcNum, bool result);
+    // A notice was added (see takeNotices).
+    void noticeAdded();
 
 public:
     QString configFileName;
@@ -100,6 +122,15 @@ private:
     bool rewriteConfig(int count, int period);
     bool readExisting(const QString &path, QString &content);
     QStringList runDirectorySections(bool &ok);
+    bool readBounded(const QString &path, QString &content, qint64 limit);
+    QString setAside(const QString &path, const QString &reason);
+    void addNotice(const QString &level, const QString &message);
+    void repairConfig();
+    void checkRunDirectory();
+    void removeStaleTemporaries();
+
+    QList<Notice> notices;
+    QSet<QString> refusedFiles; // said once per file and size
     QString handleParamEcho(CmdInfo &S, const CmdInfo &R, int workMode);
     QString handleStatus(CmdInfo &S, const CmdInfo &R);
     QString handleDiyReadback(CmdInfo &S, CmdInfo *devInfoList, int n);

@@ -221,6 +221,8 @@ void MainFuncHandler::requestDiyReadback(int count, CmdInfo *setInfoList)
 void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo *devInfoList)
 {
     const int n = boundedCount(count);
+    // Read at most once per tick, however many channels stopped together.
+    QStringList sections;
     for (int ch = 1; ch <= n; ++ch) {
         const CmdInfo &R = devInfoList[ch];
         if (R.state == 1) {
@@ -229,7 +231,11 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
         }
         if (runEndLatch[ch] || R.state != 0 || R.phase == 3)
             continue;
-        if (isRunOpen(ch))
+        if (sections.isEmpty()) {
+            bool ok = false;
+            sections = runDirectorySections(ok);
+        }
+        if (sections.at(ch).indexOf(QLatin1Char(':')) > 0)
             setInfoList[ch].cmd = 9;
         runEndLatch[ch] = true;
     }

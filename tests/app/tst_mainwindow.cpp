@@ -1,3 +1,4 @@
+#include "comserial.h"
 #include "form_dev.h"
 #include "mainfunchandler.h"
 #include "mainwindow.h"
@@ -27,6 +28,8 @@ private slots:
     void voltageExtremes();
     void connectionPictures();
     void repliesNamingNoChannelRunNoSequence();
+    void noChannelsNothingPolled();
+    void damagedFilesNamedAtStart();
     void exitConfirmation_data();
     void exitConfirmation();
 };
@@ -249,6 +252,46 @@ void TestMainWindow::repliesNamingNoChannelRunNoSequence()
     QCOMPARE(set[2].cmd, 6);
     QCOMPARE(set[2].recNo, quint16(1));
     QCOMPARE(set[2].startTime, 1700000000u);
+}
+
+// "_05FF" would name no channel.
+void TestMainWindow::noChannelsNothingPolled()
+{
+    WorkDir wd;
+    wd.writeConfig(0, 50);
+    MainWindow w;
+    QSignalSpy sent(&w, &MainWindow::sendCmd);
+    sendReady = true;
+    w.serialWorkTimeOut();
+    w.serialWorkTimeOut();
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(sendReady.load());
+}
+
+void TestMainWindow::damagedFilesNamedAtStart()
+{
+    WorkDir wd;
+    QFile(QStringLiteral("zqconfig.txt")).open(QIODevice::WriteOnly); // empty
+    MainWindow w;
+    QCOMPARE(int(w.channelCount()), 32);
+    QCOMPARE(w.findChild<QLabel *>(QStringLiteral("label_mainInfo"))->text(),
+             QStringLiteral("warning!---> configuration file ./zqconfig.txt was empty or damaged and has been "
+                            "rewritten with the defaults (32 channels, 50 ms)"));
+    // Later notices reach the line too.
+    QFile f(QStringLiteral("./w_data/zqdata003.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("no runs here");
+    f.close();
+    w.engine()->lastRecordIndex(3);
+    if (!qEnvironmentVariableIsEmpty("VOLTARYX_SCREENSHOTS")) {
+        w.show();
+        QTest::qWait(200);
+        w.grab().save(qEnvironmentVariable("VOLTARYX_SCREENSHOTS") + QStringLiteral("/notice.png"));
+    }
+    QVERIFY2(w.findChild<QLabel *>(QStringLiteral("label_mainInfo"))->text().startsWith(
+                 QStringLiteral("warning!---> ./w_data/zqdata003.txt holds no run that can be read; it was moved aside to "
+                                "./w_data/zqdata003.txt.unreadable-")),
+             qPrintable(w.findChild<QLabel *>(QStringLiteral("label_mainInfo"))->text()));
 }
 
 void TestMainWindow::exitConfirmation_data()

@@ -91,6 +91,7 @@ private slots:
     void intelligentBalanceRun();
     void diyRun();
     void startWaitsForConfirmedSetup();
+    void noReplenishOutsideDiy();
 
     void panelScreenshots();
 
@@ -1209,6 +1210,63 @@ void TestPanels::startWaitsForConfirmedSetup()
         QCOMPARE(sim->device().slot(ch)->state(), 1);
         QVERIFY2(sim->device().slot(ch)->params().chargingVol == 7.7, qPrintable(QString::number(ch)));
     }
+}
+
+// The replenish voltage of a DIY set-up must not follow into a later
+// professional set-up: the parameter line carries 0 V and the tester does
+// no replenish charge after the cycle.
+void TestPanels::noReplenishOutsideDiy()
+{
+    wd->writeConfig(1, 30);
+    startSim(1, {0.5});
+    win.reset(new MainWindow);
+    win->show();
+    QSignalSpy sent(win.get(), &MainWindow::sendCmd);
+    QSignalSpy started(win->engine(), &MainFuncHandler::sendStartChannel);
+    connectWindow();
+
+    enter(Diy);
+    clickTile(1);
+    QTRY_VERIFY_WITH_TIMEOUT(edit("lineEdit_endChargingVol")->isEnabled(), 60000);
+    type("lineEdit_endChargingVol", QStringLiteral("8.2"));
+    click("pushButton_setBatteryData");
+    QCOMPARE(info(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(win->sendRecords()[1].cmd, 2, 60000);
+    QCOMPARE(sim->device().slot(1)->diyBlock(4).replenishVol, 8.2);
+    enter(Diy); // leave
+
+    enter(Professional);
+    clickTile(1);
+    choose("comboBox_funcList", 2);
+    QCOMPARE(combo("comboBox_funcList")->currentText(), QStringLiteral("cycle"));
+    QTRY_VERIFY_WITH_TIMEOUT(edit("lineEdit_chargingVol")->isEnabled(), 60000);
+    type("lineEdit_chargingVol", QStringLiteral("7.9"));
+    type("lineEdit_dischargingVol", QStringLiteral("6.5"));
+    sent.clear();
+    click("pushButton_setBatteryData");
+    QCOMPARE(info(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(win->sendRecords()[1].cmd, 2, 60000);
+    QStringList paramLines;
+    for (const QList<QVariant> &args : sent) {
+        const QString line = args.first().toString();
+        if (line.mid(3, 3) == QLatin1String("010"))
+            paramLines << line;
+    }
+    QVERIFY(!paramLines.isEmpty());
+    for (const QString &line : paramLines)
+        QVERIFY2(line.contains(QLatin1String("V7.900C01.50E00.20v6.500c01.50e0.000L0000")), qPrintable(line));
+    QCOMPARE(sim->device().slot(1)->params().replenishVol, 0.0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(button("pushButton_start")->isEnabled(), 60000);
+    click("pushButton_start");
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 60000);
+    QCOMPARE(sim->device().slot(1)->func(), 3);
+    // The window must have seen it run, or the end goes unnoticed.
+    QTRY_COMPARE_WITH_TIMEOUT(tileText(1, "label_state"), QStringLiteral("charge"), 60000);
+    runUntilStopped({1});
+    QCOMPARE(sim->device().slot(1)->lastRun().records.size(), 2); // charge and discharge, no replenish
+    QTRY_VERIFY_WITH_TIMEOUT(!win->engine()->isRunOpen(1), 60000);
+    QCOMPARE(fileText(QStringLiteral("./w_data/zqdata001.txt")).count(QLatin1Char('/')), 2);
 }
 
 // ---------------------------------------------------------------- look

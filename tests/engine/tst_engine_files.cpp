@@ -50,6 +50,8 @@ private slots:
     void diySaveRefused();
     void diyReadMalformed_data();
     void diyReadMalformed();
+    void diySaveIntoGarbledFile_data();
+    void diySaveIntoGarbledFile();
 
     void professionRoundTrip();
     void professionMissingOrGarbled();
@@ -58,7 +60,30 @@ private slots:
     void diyNamesRefused_data();
     void diyNamesRefused();
     void diyNamesShortFile();
+
+    void configRepaired_data();
+    void configRepaired();
+    void staleTemporariesRemoved();
+    void oversizedInputsRefused();
+    void longAndBinaryDiyNames();
 };
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
 
 void TestEngineFiles::defaultFiles_data()
 {
@@ -151,6 +176,15 @@ void TestEngineFiles::runDirectoryRebuilt()
         fresh += QStringLiteral("+CH%1").arg(ch, 3, 10, QLatin1Char('0'));
     QCOMPARE(readText(QStringLiteral("./w_data/zqdata000.txt")), fresh);
     QVERIFY(!engine.isRunOpen(5));
+    // The old file, with its open run headers, is kept beside it.
+    const QStringList kept = QDir(QStringLiteral("w_data")).entryList({QStringLiteral("zqdata000.txt.damaged-*")});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readText(QStringLiteral("w_data/") + kept.first()), dir);
+    const QList<MainFuncHandler::Notice> notices = engine.takeNotices();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().level, QStringLiteral("warning"));
+    QCOMPARE(notices.first().message, QStringLiteral("run directory ./w_data/zqdata000.txt was damaged and has been "
+                                                     "rebuilt; the old one is kept as ./w_data/") + kept.first());
 }
 
 void TestEngineFiles::configRead_data()
@@ -366,6 +400,35 @@ void TestEngineFiles::diyReadMalformed()
         QVERIFY(MainFuncHandler::diyStepEqual(block, before));
 }
 
+// Whatever the file held, the entry saved is the entry read back.
+void TestEngineFiles::diySaveIntoGarbledFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // Found by fuzz_files: the leading comma lost, so positions and tags disagree.
+    QTest::newRow("fuzz d0dce945") << QByteArray::fromBase64("AQAAADAxWzRdWzFdWyAgICAxXVsgICAgMV1bMF1bIDAuMDAwXVsxMl1bIDguNDAwXVsgMS41MF1bIDAuMjBdWyA1LjQwMF1bIDEuNTBdLERJWTAyWzVdWzFdWyAgICAxXVsgGyAgMV1bN11bIDAuMDAwXVsxMl1bMTEuMjAwXVsgMS41MF1bIDAAODBdWyA3LjIwMF1bIDEuNTBdLERJWTAzWzZdWzFdWyAgICAxXVsgICAgMV1bMF1bIDAuMDAwXVsxMl1bMTYuODAwXVsgMS41MF1bIDAuMjBdWzEwLjgwMF1bIDEuNTBd");
+    QTest::newRow("no leading comma") << kDefaultDiy.mid(1).toUtf8();
+    QTest::newRow("stale entry first") << (QStringLiteral(",") + kEntry2 + kDefaultDiy).toUtf8();
+    QTest::newRow("tag inside garbage") << QByteArray(",DIY01[4]xDIY02[5][1][1][1][0][1][12][1][1][1][1][1],DIY02,DIY03");
+    QTest::newRow("only separators") << QByteArray(",,,,,,");
+}
+
+void TestEngineFiles::diySaveIntoGarbledFile()
+{
+    QFETCH(QByteArray, content);
+    WorkDir wd;
+    MainFuncHandler engine;
+    writeBytes(QStringLiteral("./w_work/zqdiy05.txt"), content);
+    CmdInfo r;
+    r.ch = 5;
+    r.diySteps[0] = sampleBlock();
+    engine.diySaveEnabled = true;
+    QVERIFY(engine.saveDiyData(r, 5));
+    DiyStepInfo back;
+    QVERIFY(engine.readDiyFunction(5, 5, back));
+    QVERIFY(MainFuncHandler::diyStepEqual(back, sampleBlock()));
+    QVERIFY(readText(QStringLiteral("./w_work/zqdiy05.txt")).contains(QStringLiteral(",") + kEntry2 + QStringLiteral(",DIY03")));
+}
+
 void TestEngineFiles::professionRoundTrip()
 {
     WorkDir wd;
@@ -466,6 +529,8 @@ void TestEngineFiles::diyNamesRefused_data()
     QTest::newRow("comma") << 1 << "fast,slow";
     QTest::newRow("plus") << 2 << "+10%";
     QTest::newRow("slash") << 0 << "1/2";
+    QTest::newRow("line end") << 2 << "a\nb";
+    QTest::newRow("too long") << 1 << QString(41, QLatin1Char('x'));
 }
 
 void TestEngineFiles::diyNamesRefused()
@@ -496,6 +561,159 @@ void TestEngineFiles::diyNamesShortFile()
     QCOMPARE(names[0], QStringLiteral("only one"));
     QCOMPARE(names[1], QStringLiteral("自定义 08"));
     QCOMPARE(names[2], QStringLiteral("自定义 012"));
+}
+
+void TestEngineFiles::configRepaired_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("repaired");
+    QTest::addColumn<bool>("kept"); // the old file set aside
+    QTest::newRow("valid") << QByteArray("MAX_CHANNEL-010;SPEED-00100") << false << false;
+    QTest::newRow("count above 99 is still valid") << QByteArray("MAX_CHANNEL-150;SPEED-00100") << false << false;
+    QTest::newRow("empty") << QByteArray() << true << false;
+    QTest::newRow("zero bytes") << QByteArray(27, '\0') << true << true;
+    QTest::newRow("garbage") << QByteArray("hello") << true << true;
+    QTest::newRow("not numbers") << QByteArray("MAX_CHANNEL-abc;SPEED-x1234") << true << true;
+    QTest::newRow("no period") << QByteArray("MAX_CHANNEL-012") << true << true;
+    QTest::newRow("binary") << QByteArray("\xff\xfe\x01MAX_CHANNEL-\x02") << true << true;
+    QTest::newRow("oversized") << QByteArray("MAX_CHANNEL-010;SPEED-00100") + QByteArray(100000, ' ') << true << true;
+}
+
+void TestEngineFiles::configRepaired()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, repaired);
+    QFETCH(bool, kept);
+    WorkDir wd;
+    writeBytes(QStringLiteral("./zqconfig.txt"), content);
+    MainFuncHandler engine;
+    QCOMPARE(fileBytes(QStringLiteral("./zqconfig.txt")), repaired ? QByteArray("MAX_CHANNEL-032;SPEED-00050") : content);
+    const QStringList aside = QDir().entryList({QStringLiteral("zqconfig.txt.damaged-*")});
+    QCOMPARE(aside.size(), kept ? 1 : 0);
+    if (kept)
+        QCOMPARE(fileBytes(aside.first()), content);
+    QList<MainFuncHandler::Notice> notices = engine.takeNotices();
+    if (content.size() > MainFuncHandler::kSmallFileLimit)
+        notices.removeFirst(); // the refusal to read it
+    QCOMPARE(notices.size(), repaired ? 1 : 0);
+    if (repaired) {
+        QCOMPARE(notices.first().level, QStringLiteral("warning"));
+        QString message = QStringLiteral("configuration file ./zqconfig.txt was empty or damaged and has been rewritten "
+                                         "with the defaults (32 channels, 50 ms)");
+        if (kept)
+            message += QStringLiteral("; the old one is kept as ./") + aside.first();
+        QCOMPARE(notices.first().message, message);
+        QCOMPARE(int(engine.getMaxChannel()), 32);
+        QCOMPARE(int(engine.getSerialSpeed()), 50);
+    }
+}
+
+// A kill during a rewrite leaves "<file>.XXXXXX" beside the file; the next
+// start removes it.
+void TestEngineFiles::staleTemporariesRemoved()
+{
+    WorkDir wd;
+    QDir().mkpath(QStringLiteral("w_data"));
+    QDir().mkpath(QStringLiteral("w_work"));
+    QDir().mkpath(QStringLiteral("w_log"));
+    const QStringList stale = {QStringLiteral("zqconfig.txt.AbC123"), QStringLiteral("w_data/zqdata005.txt.x1Y2z3"),
+                               QStringLiteral("w_data/zqdata000.txt.qwerty"), QStringLiteral("w_work/zqdiy07.txt.QWErty"),
+                               QStringLiteral("w_work/zqprofession012.txt.aaaaaa"),
+                               QStringLiteral("w_work/zqdiyNames.txt.Zz9Zz9")};
+    const QStringList others = {QStringLiteral("w_data/other.txt.abcdef"), QStringLiteral("w_data/zqdata005.txt.abc"),
+                                QStringLiteral("w_data/zqdata005.txt.unreadable-20261212-212530"),
+                                QStringLiteral("w_data/zqdata5.txt.abcdef"), QStringLiteral("w_log/zqdata005.txt.abcdef"),
+                                QStringLiteral("notes.txt")};
+    // The window's engine came first; its rewrite of a file may be under way
+    // when a window starts an engine of its own.
+    MainFuncHandler first;
+    const QString fresh = QStringLiteral("w_data/zqdata006.txt.Fresh1");
+    for (const QString &p : stale + others + QStringList{fresh}) {
+        writeText(p, QStringLiteral("x"));
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QDateTime when = QDateTime::currentDateTime().addSecs(p == fresh ? 1 : -3600);
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    MainFuncHandler engine;
+    for (const QString &p : stale)
+        QVERIFY2(!QFile::exists(p), qPrintable(p));
+    for (const QString &p : others + QStringList{fresh})
+        QVERIFY2(QFile::exists(p), qPrintable(p));
+}
+
+void TestEngineFiles::oversizedInputsRefused()
+{
+    WorkDir wd;
+    QDir().mkpath(QStringLiteral("w_data"));
+    QDir().mkpath(QStringLiteral("w_work"));
+    const QByteArray big(int(MainFuncHandler::kSmallFileLimit) + 1, '^');
+    const QByteArray dir = QByteArray(int(MainFuncHandler::kRunDirectoryLimit), '+') + "+CH001";
+    writeBytes(QStringLiteral("./w_work/zqdiyNames.txt"), big);
+    writeBytes(QStringLiteral("./w_work/zqdiy03.txt"), big);
+    writeBytes(QStringLiteral("./w_work/zqprofession003.txt"), big);
+    writeBytes(QStringLiteral("./w_data/zqdata000.txt"), dir);
+    MainFuncHandler engine;
+
+    // The run directory is rebuilt, the old one set aside whole.
+    QVERIFY(fileBytes(QStringLiteral("./w_data/zqdata000.txt")).startsWith("+CH001+CH002+"));
+    const QStringList aside = QDir(QStringLiteral("w_data")).entryList({QStringLiteral("zqdata000.txt.damaged-*")});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(fileBytes(QStringLiteral("w_data/") + aside.first()), dir);
+
+    QString names[3];
+    engine.loadDiyNames(names);
+    QCOMPARE(names[0], QStringLiteral("自定义 06"));
+    QCOMPARE(names[2], QStringLiteral("自定义 012"));
+    DiyStepInfo block;
+    QVERIFY(!engine.readDiyFunction(3, 4, block));
+    auto records = makeRecords();
+    records[3].func = 7;
+    engine.loadProfessionData(3, records.get());
+    QCOMPARE(records[3].func, 1);
+    engine.diySaveEnabled = true;
+    records[3].diySteps[0] = block;
+    QVERIFY(!engine.saveDiyData(records[3], 4));
+
+    // Every refused file is left as it was, and named once on the information line.
+    for (const char *p : {"./w_work/zqdiyNames.txt", "./w_work/zqdiy03.txt", "./w_work/zqprofession003.txt"})
+        QCOMPARE(fileBytes(QString::fromLatin1(p)), big);
+    QStringList messages;
+    for (const MainFuncHandler::Notice &n : engine.takeNotices())
+        messages << n.level + QLatin1Char(' ') + n.message;
+    const QString tooLarge = QStringLiteral("error %1 is too large (%2 bytes) and was not read; the file is left as it is");
+    QCOMPARE(messages, QStringList({QStringLiteral("warning run directory ./w_data/zqdata000.txt was damaged and has "
+                                                   "been rebuilt; the old one is kept as ./w_data/")
+                                        + aside.first(),
+                                    tooLarge.arg(QStringLiteral("./w_work/zqdiyNames.txt")).arg(big.size()),
+                                    tooLarge.arg(QStringLiteral("./w_work/zqdiy03.txt")).arg(big.size()),
+                                    tooLarge.arg(QStringLiteral("./w_work/zqprofession003.txt")).arg(big.size())}));
+}
+
+void TestEngineFiles::longAndBinaryDiyNames()
+{
+    WorkDir wd;
+    MainFuncHandler engine;
+    const QString long50 = QString(50, QChar(0x81EA));
+    writeText(QStringLiteral("./w_work/zqdiyNames.txt"),
+              QStringLiteral("^") + long50 + QStringLiteral("^a\r\nb\tc^") + QString(40, QLatin1Char('z')));
+    const QByteArray before = fileBytes(QStringLiteral("./w_work/zqdiyNames.txt"));
+    QString names[3];
+    engine.loadDiyNames(names);
+    QCOMPARE(names[0], long50.left(40));
+    QCOMPARE(names[1], QStringLiteral("abc"));
+    QCOMPARE(names[2], QString(40, QLatin1Char('z')));
+    QCOMPARE(engine.diyNames[0], names[0]);
+    QCOMPARE(fileBytes(QStringLiteral("./w_work/zqdiyNames.txt")), before);
+    const QList<MainFuncHandler::Notice> notices = engine.takeNotices();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().message, QStringLiteral("a DIY name in ./w_work/zqdiyNames.txt is longer than 40 "
+                                                     "characters and is used shortened"));
+    // Names are stored only within the bound.
+    QString fresh[3] = {QString(41, QLatin1Char('n')), QStringLiteral("b"), QStringLiteral("c")};
+    QVERIFY(!engine.saveDiyNames(fresh));
+    fresh[0].chop(1);
+    QVERIFY(engine.saveDiyNames(fresh));
 }
 
 QTEST_GUILESS_MAIN(TestEngineFiles)

@@ -56,7 +56,11 @@ void TestEngineLogs::lineFormat_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("channel");
     QTest::addColumn<QString>("rest");
-    QTest::newRow("channel 0") << 0 << "_0502XX\r\n" << "ConnectCnt : 49" << "  0" << "_0502XX\r\n : ConnectCnt : 49";
+    // Line ends inside an entry would split it: the poll entry's command and
+    // a received text lose theirs.
+    QTest::newRow("channel 0") << 0 << "_0502XX\r\n" << "ConnectCnt : 49" << "  0" << "_0502XX : ConnectCnt : 49";
+    QTest::newRow("received text") << 0 << "receive : " << "_2302...\r\n_0802\rX\n" << "  0"
+                                   << "receive :  : _2302..._0802X";
     QTest::newRow("channel 5, empty text") << 5 << "接收到戳回传,收发命令比对成功" << "" << "  5"
                                            << "接收到戳回传,收发命令比对成功 : ";
     QTest::newRow("channel 42") << 42 << "a" << "b" << " 42" << "a : b";

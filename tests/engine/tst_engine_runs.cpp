@@ -121,6 +121,10 @@ private slots:
     void loadHistoryMalformed_data();
     void loadHistoryMalformed();
     void failedWriteKeepsOldFile();
+    void runStoredOnceAfterKill();
+    void interruptedDownloadBegunAgain();
+    void runStoredTwiceByOlderVersion();
+    void oversizedDataFile();
 };
 
 void TestEngineRuns::openRunHeader_data()
@@ -191,16 +195,20 @@ void TestEngineRuns::runNumber_data()
     QTest::addColumn<int>("lastIndex");
     QTest::addColumn<int>("expected");
     QTest::addColumn<bool>("dataKept");
+    QTest::addColumn<bool>("setAside"); // moved to "zqdata005.txt.unreadable-<time>"
     const QString idle = QStringLiteral("CH005");
-    QTest::newRow("first run") << idle << "<none>" << -1 << 1 << false;
+    QTest::newRow("first run") << idle << "<none>" << -1 << 1 << false << false;
     QTest::newRow("unclosed header 7")
         << QStringLiteral("CH005,MAX100CUR007,04.200,01.50,02.750,02.00,充电,2024-03-09 14:05:30") << "<none>" << -1
-        << 8 << false;
-    QTest::newRow("after three runs") << idle << oldRecord(3) + oldRecord(12) + oldRecord(7) << 12 << 13 << true;
-    QTest::newRow("four digits") << idle << oldRecord(1000) + oldRecord(999) << 1000 << 1001 << true;
-    QTest::newRow("no CUR: file dropped") << idle << "/01,1,00100,012.50,001.25," << -1 << 1 << false;
+        << 8 << false << false;
+    QTest::newRow("after three runs") << idle << oldRecord(3) + oldRecord(12) + oldRecord(7) << 12 << 13 << true << false;
+    QTest::newRow("four digits") << idle << oldRecord(1000) + oldRecord(999) << 1000 << 1001 << true << false;
+    // What cannot be read is never deleted: it is moved aside.
+    QTest::newRow("no CUR: moved aside") << idle << "/01,1,00100,012.50,001.25," << -1 << 1 << false << true;
+    QTest::newRow("binary: moved aside") << idle << QString::fromLatin1("\x01\xff\xfe+++//,,") << -1 << 1 << false << true;
+    QTest::newRow("blank: removed") << idle << " \n " << -1 << 1 << false << false;
     QTest::newRow("garbled header number")
-        << QStringLiteral("CH005,MAX100CURx07,04.200") << oldRecord(4) << 4 << 5 << true;
+        << QStringLiteral("CH005,MAX100CURx07,04.200") << oldRecord(4) << 4 << 5 << true << false;
 }
 
 void TestEngineRuns::runNumber()
@@ -210,13 +218,26 @@ void TestEngineRuns::runNumber()
     QFETCH(int, lastIndex);
     QFETCH(int, expected);
     QFETCH(bool, dataKept);
+    QFETCH(bool, setAside);
     WorkDir wd;
     MainFuncHandler engine;
     setDirectorySection(5, section);
     if (data != QLatin1String("<none>"))
         writeText(kData, data);
+    const QByteArray bytes = data.toUtf8();
     QCOMPARE(engine.lastRecordIndex(5), lastIndex);
     QCOMPARE(QFile::exists(kData), dataKept);
+    const QStringList aside = QDir(QStringLiteral("w_data")).entryList({QStringLiteral("zqdata005.txt.unreadable-*")});
+    QCOMPARE(aside.size(), setAside ? 1 : 0);
+    const QList<MainFuncHandler::Notice> notices = engine.takeNotices();
+    QCOMPARE(notices.size(), setAside ? 1 : 0);
+    if (setAside) {
+        QFile f(QStringLiteral("w_data/") + aside.first());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
+        QCOMPARE(notices.first().level, QStringLiteral("warning"));
+        QCOMPARE(notices.first().message, QStringLiteral("./w_data/zqdata005.txt holds no run that can be read; it was moved aside to ./w_data/") + aside.first());
+    }
     if (data != QLatin1String("<none>"))
         writeText(kData, data);
     QVERIFY(engine.openRunHeader(5, startReply(1)));
@@ -399,7 +420,10 @@ void TestEngineRuns::loadHistoryMalformed_data()
     QTest::newRow("garbled entries") << "+CH005,MAX100CUR001,a,b,c,d,e,f,g,/,,,,/x/1/,,,,,,,,,/99999,300,7,-1,nan,"
                                      << 1 << 5;
     QTest::newRow("only separators") << QString(500, QLatin1Char('+')) + QString(500, QLatin1Char('/')) << 1 << 0;
-    QTest::newRow("NUL cuts the text") << oldRecord(2) + QChar(0) + oldRecord(1) << 1 << 1;
+    // Stray zero bytes (a power cut can leave them) hide nothing behind them.
+    QTest::newRow("NUL is read past") << oldRecord(2) + QChar(0) + oldRecord(1) << 2 << 1;
+    QTest::newRow("NULs inside a record") << oldRecord(2) + QString(3, QChar(0)) + oldRecord(1).left(30) + QChar(0)
+            + oldRecord(1).mid(30) << 2 << 1;
 }
 
 void TestEngineRuns::loadHistoryMalformed()
@@ -444,6 +468,116 @@ void TestEngineRuns::failedWriteKeepsOldFile()
     QVERIFY(save(engine, recordReply(1, 1, 1, 0, 5, 1.0, 1.0, true)));
     QVERIFY(readText(kData).endsWith(old));
     QVERIFY(!engine.isRunOpen(5));
+}
+
+// A kill after the closing packet reached the data file but before the run
+// directory was rewritten: after the restart the run is downloaded again and
+// must not be stored twice.
+void TestEngineRuns::runStoredOnceAfterKill()
+{
+    WorkDir wd;
+    QString stored;
+    QString dirOpen;
+    {
+        MainFuncHandler engine;
+        writeText(kData, oldRecord(1));
+        QVERIFY(engine.openRunHeader(5, startReply(1)));
+        dirOpen = readText(kDir);
+        QVERIFY(save(engine, recordReply(1, 1, 1, 1, 2, 12.5, 1.25, false)));
+        QVERIFY(save(engine, recordReply(2, 1, 2, 0, 30, 9.75, 0.5, true)));
+        stored = readText(kData);
+    }
+    writeText(kDir, dirOpen);
+
+    MainFuncHandler engine;
+    QVERIFY(engine.isRunOpen(5));
+    QVERIFY(save(engine, recordReply(1, 1, 1, 1, 2, 12.5, 1.25, false)));
+    QCOMPARE(readText(kData), stored);
+    QVERIFY(engine.isRunOpen(5));
+    QVERIFY(save(engine, recordReply(2, 1, 2, 0, 30, 9.75, 0.5, true)));
+    QCOMPARE(readText(kData), stored);
+    QVERIFY(!engine.isRunOpen(5));
+    const QList<HistoryRecord> h = engine.loadHistory(5);
+    QCOMPARE(h.size(), 2);
+    QCOMPARE(h.at(0).runNo, 2);
+    QCOMPARE(h.at(0).devWorkData.size(), 2);
+    QCOMPARE(h.at(1).runNo, 1);
+
+    // Another run with the same values is a new run all the same.
+    QVERIFY(engine.openRunHeader(5, startReply(1)));
+    QVERIFY(save(engine, recordReply(1, 1, 1, 1, 2, 12.5, 1.25, true)));
+    QCOMPARE(engine.loadHistory(5).size(), 3);
+}
+
+// A kill in the middle of a download leaves its first entries on top; the
+// download begun again from record 1 stores each entry once.
+void TestEngineRuns::interruptedDownloadBegunAgain()
+{
+    WorkDir wd;
+    {
+        MainFuncHandler engine;
+        writeText(kData, oldRecord(1));
+        QVERIFY(engine.openRunHeader(5, startReply(1)));
+        QVERIFY(save(engine, recordReply(1, 1, 1, 1, 2, 12.5, 1.25, false)));
+        QVERIFY(save(engine, recordReply(2, 1, 2, 0, 30, 9.75, 0.5, false)));
+    }
+    MainFuncHandler engine;
+    const QString header = directorySection(5);
+    QVERIFY(save(engine, recordReply(1, 1, 1, 1, 2, 12.5, 1.25, false)));
+    QCOMPARE(readText(kData), QStringLiteral("/01,1,00102,012.50,001.25,") + oldRecord(1));
+    QVERIFY(save(engine, recordReply(2, 1, 2, 0, 30, 9.75, 0.5, false)));
+    QVERIFY(save(engine, recordReply(3, 3, 0, 0, 1, 1.0, 2.0, true)));
+    QCOMPARE(readText(kData), QStringLiteral("+") + header
+                                  + QStringLiteral(",2024-03-09 15:06:00,/03,0,00001,001.00,002.00,"
+                                                   "/01,2,00030,009.75,000.50,/01,1,00102,012.50,001.25,")
+                                  + oldRecord(1));
+}
+
+// Files written before runs were stored once may hold a run twice; the
+// history still shows every run.
+void TestEngineRuns::runStoredTwiceByOlderVersion()
+{
+    WorkDir wd;
+    MainFuncHandler engine;
+    writeText(kData, oldRecord(3) + oldRecord(3) + oldRecord(2) + oldRecord(1));
+    const QList<HistoryRecord> h = engine.loadHistory(5);
+    QCOMPARE(h.size(), 3);
+    QCOMPARE(h.at(0).runNo, 3);
+    QCOMPARE(h.at(1).runNo, 2);
+    QCOMPARE(h.at(2).runNo, 1);
+}
+
+void TestEngineRuns::oversizedDataFile()
+{
+    WorkDir wd;
+    MainFuncHandler engine;
+    const QByteArray big = oldRecord(1).toUtf8() + QByteArray(int(MainFuncHandler::kDataFileLimit), 'x');
+    {
+        QFile f(kData);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(big);
+    }
+    // The history view refuses it, says so once, and leaves it alone.
+    QVERIFY(engine.loadHistory(5).isEmpty());
+    QVERIFY(engine.loadHistory(5).isEmpty());
+    QList<MainFuncHandler::Notice> notices = engine.takeNotices();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().level, QStringLiteral("error"));
+    QCOMPARE(notices.first().message, QStringLiteral("./w_data/zqdata005.txt is too large (%1 bytes) and was not read; "
+                                                     "the file is left as it is").arg(big.size()));
+    QCOMPARE(QFileInfo(kData).size(), qint64(big.size()));
+
+    // A new run cannot be added to it: it goes aside whole and a new file begins.
+    QVERIFY(engine.openRunHeader(5, startReply(1)));
+    QVERIFY(directorySection(5).startsWith(QStringLiteral("CH005,MAX100CUR001,")));
+    const QStringList aside = QDir(QStringLiteral("w_data")).entryList({QStringLiteral("zqdata005.txt.toolarge-*")});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(QFileInfo(QStringLiteral("w_data/") + aside.first()).size(), qint64(big.size()));
+    notices = engine.takeNotices();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().level, QStringLiteral("warning"));
+    QVERIFY(save(engine, recordReply(1, 1, 1, 0, 5, 1.0, 1.0, true)));
+    QCOMPARE(engine.loadHistory(5).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEngineRuns)
