@@ -95,7 +95,11 @@ MyChartView::MyChartView(QWidget *parent)
             for (QLegendMarker *m : chartItem->legend()->markers(s))
                 m->setVisible(false);
     chartItem->setBackgroundBrush(QBrush(Qt::white, Qt::SolidPattern));
+    // The view made a default chart of its own and gives up ownership of
+    // it on setChart: delete it, or it outlives the view.
+    QChart *defaultChart = chart();
     setChart(chartItem);
+    delete defaultChart;
 
     lineH = new QGraphicsLineItem;
     lineV = new QGraphicsLineItem;
