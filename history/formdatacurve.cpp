@@ -152,7 +152,9 @@ void FormDataCurve::drawLiveRows(quint16 ch, const QVector<SaveData> &rows)
     quint64 lastT = empty ? 0 : quint64(vol->at(vol->count() - 1).x() * 60.0);
     QVector<SaveData> draw;
     for (const SaveData &r : rows) {
-        if ((empty && draw.isEmpty()) || r.tim >= lastT) {
+        // The row drawn last never goes on again as a new point.
+        const bool drawnAlready = !empty && draw.isEmpty() && r.id == liveRows[ch].id && r.tim == liveRows[ch].tim;
+        if (!drawnAlready && ((empty && draw.isEmpty()) || r.tim >= lastT)) {
             draw.append(r);
             lastT = r.tim;
         }
