@@ -30,6 +30,12 @@ MainWindow::MainWindow(QWidget *parent)
 {
     initPictures();
     ui->setupUi(this);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 has no activated(QString) for the slots to meet by name.
+    connect(ui->comboBox_funcListOfIntelligent, &QComboBox::textActivated, this,
+            &MainWindow::on_comboBox_funcListOfIntelligent_activated);
+    connect(ui->comboBox_funcList, &QComboBox::textActivated, this, &MainWindow::on_comboBox_funcList_activated);
+#endif
     init();
     initSerial();
 

@@ -205,14 +205,14 @@ void FormDataCurve::checkPlotEndInfo()
 
 void FormDataCurve::refreshHideSeriesTimeHandler()
 {
-    QtCharts::QLegend *legend = chart->chart()->legend();
+    QLegend *legend = chart->chart()->legend();
     for (int ch = 1; ch <= maxChannel; ++ch) {
         const bool on = checkBoxes[ch]->isChecked();
         for (MyLineSeries *s : {chart->voltageSeries(quint16(ch)), chart->currentSeries(quint16(ch)), chart->capacitySeries(quint16(ch))}) {
             if (s->isVisible() == on)
                 continue;
             s->setVisible(on);
-            for (QtCharts::QLegendMarker *m : legend->markers(s))
+            for (QLegendMarker *m : legend->markers(s))
                 m->setVisible(false);
         }
     }

@@ -1,6 +1,7 @@
 #ifndef VOLTARYX_MYCHARTVIEW_H
 #define VOLTARYX_MYCHARTVIEW_H
 
+#include "chartscompat.h"
 #include "sqlitedatahandler.h"
 
 #include <QCategoryAxis>
@@ -20,7 +21,7 @@ extern SqlChannelInfo chartLookupNames[100];
 // One chart with a shared time axis (minutes) and voltage, current and
 // capacity axes; three line series for each channel 0 … 99 (channel 0 only
 // carries the legend entries). Hovering a point shows what it was.
-class MyChartView : public QtCharts::QChartView
+class MyChartView : public QChartView
 {
     Q_OBJECT
 public:
@@ -58,10 +59,10 @@ public:
     MyLineSeries *currentSeries(quint16 ch) const { return curSeries[ch < kSeriesCount ? ch : 0]; }
     MyLineSeries *capacitySeries(quint16 ch) const { return capSeries[ch < kSeriesCount ? ch : 0]; }
 
-    QtCharts::QCategoryAxis *timeAxis() const { return axisX; }
-    QtCharts::QValueAxis *volAxis() const { return axisVol; }
-    QtCharts::QValueAxis *curAxis() const { return axisCur; }
-    QtCharts::QValueAxis *capAxis() const { return axisCap; }
+    QCategoryAxis *timeAxis() const { return axisX; }
+    QValueAxis *volAxis() const { return axisVol; }
+    QValueAxis *curAxis() const { return axisCur; }
+    QValueAxis *capAxis() const { return axisCap; }
     quint32 timeLength() const { return timeLen; }
     bool isHovering() const { return hovering; }
     int hoveredChannel() const { return hoverChannel; }
@@ -100,11 +101,11 @@ private:
     MyLineSeries *volSeries[kSeriesCount] = {};
     MyLineSeries *curSeries[kSeriesCount] = {};
     MyLineSeries *capSeries[kSeriesCount] = {};
-    QtCharts::QChart *chartItem = nullptr;
-    QtCharts::QCategoryAxis *axisX = nullptr;
-    QtCharts::QValueAxis *axisVol = nullptr;
-    QtCharts::QValueAxis *axisCur = nullptr;
-    QtCharts::QValueAxis *axisCap = nullptr;
+    QChart *chartItem = nullptr;
+    QCategoryAxis *axisX = nullptr;
+    QValueAxis *axisVol = nullptr;
+    QValueAxis *axisCur = nullptr;
+    QValueAxis *axisCap = nullptr;
     double volMax = 8.4;
     double volMin = 5.4;
     quint16 curMax = 3;

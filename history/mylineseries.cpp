@@ -1,9 +1,9 @@
 #include "mylineseries.h"
 
 MyLineSeries::MyLineSeries(QObject *parent)
-    : QtCharts::QLineSeries(parent)
+    : QLineSeries(parent)
 {
-    connect(this, &QtCharts::QLineSeries::hovered, this, &MyLineSeries::myHoverHandler);
+    connect(this, &QLineSeries::hovered, this, &MyLineSeries::myHoverHandler);
 }
 
 void MyLineSeries::myHoverHandler(QPointF point, bool state)

@@ -1,12 +1,14 @@
 #ifndef VOLTARYX_MYLINESERIES_H
 #define VOLTARYX_MYLINESERIES_H
 
+#include "chartscompat.h"
+
 #include <QLineSeries>
 #include <QPointF>
 #include <QString>
 
 // A line series that reports hovering together with its own name.
-class MyLineSeries : public QtCharts::QLineSeries
+class MyLineSeries : public QLineSeries
 {
     Q_OBJECT
 public:

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the run need
-# ("fuzz" as the argument adds what the fuzz targets need).
+# ("fuzz" as an argument adds what the fuzz targets need, "qt6" the Qt 6 set
+# for a build with -DVOLTARYX_QT_MAJOR=6).
 # Packages already present are skipped, so a second run costs a second.
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config file
+  build-essential cmake pkg-config file ccache
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5charts5-dev
   libqt5sql5-sqlite
   fonts-wqy-microhei
@@ -14,9 +15,15 @@ packages=(
   libbenchmark-dev
 )
 # The fuzz targets need clang with its sanitizer runtimes.
-if [ "${1:-}" = "fuzz" ]; then
-  packages+=(clang libclang-rt-dev)
-fi
+for arg in "$@"; do
+  case "$arg" in
+    fuzz) packages+=(clang libclang-rt-dev) ;;
+    # Qt Charts on Qt 6 needs the OpenGL module's development files.
+    qt6) packages+=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev qt6-5compat-dev
+                    libqt6opengl6-dev libxkbcommon-dev libqt6sql6-sqlite
+                    faketime sqlite3) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

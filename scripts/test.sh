@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
-build=${VOLTARYX_BUILD_DIR:-$root/build}
+if [ "${VOLTARYX_QT:-5}" = 6 ]; then build=${VOLTARYX_BUILD_DIR:-$root/build-qt6}; else build=${VOLTARYX_BUILD_DIR:-$root/build}; fi
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
 ctest --output-on-failure -j"$(nproc)" --timeout 900

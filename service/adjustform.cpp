@@ -5,7 +5,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QRegExpValidator>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
 namespace {
@@ -21,7 +21,7 @@ AdjustForm::AdjustForm(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("QB-RN47KT2W90 configuration window "));
-    ui->lineEdit_setChannel->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("\\d{2}")), this));
+    ui->lineEdit_setChannel->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{2}")), this));
     ui->pushButton_add->setStyleSheet(kIdleStyle);
     ui->pushButton_decrease->setStyleSheet(kIdleStyle);
 

@@ -4,7 +4,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QRegExpValidator>
+#include <QRegularExpressionValidator>
 
 SetChannelForm::SetChannelForm(QWidget *parent)
     : QWidget(parent)
@@ -13,7 +13,7 @@ SetChannelForm::SetChannelForm(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Dialog);
     setWindowTitle(QStringLiteral("QB-RN47KT2W90 seting channal number interface"));
-    ui->lineEdit_channelNum->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("\\d{3}")), this));
+    ui->lineEdit_channelNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{3}")), this));
 }
 
 SetChannelForm::~SetChannelForm()

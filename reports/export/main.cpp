@@ -1,4 +1,5 @@
 #include "exporttool.h"
+#include "qtcompat.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -20,8 +21,8 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("voltaryx.*.debug=false"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    out.setCodec("UTF-8");
-    err.setCodec("UTF-8");
+    qtcompat::setUtf8(out);
+    qtcompat::setUtf8(err);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     return runExportTool(args, out, err, isatty(fileno(stderr)) != 0);

@@ -14,7 +14,6 @@
 
 #include <memory>
 
-using namespace QtCharts;
 
 class TestChartView : public QObject
 {

@@ -271,7 +271,7 @@ void TestCurveWindow::selectionAndVisibility()
     // Only channel 0 shows in the legend, whatever is hidden or shown.
     auto shownMarkers = [c] {
         int n = 0;
-        for (QtCharts::QLegendMarker *m : c->chart()->legend()->markers())
+        for (QLegendMarker *m : c->chart()->legend()->markers())
             n += m->isVisible() ? 1 : 0;
         return n;
     };
