@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
-build=${VOLTARYX_BUILD_DIR:-$root/build}
+if [ "${VOLTARYX_QT:-5}" = 6 ]; then build=${VOLTARYX_BUILD_DIR:-$root/build-qt6}; else build=${VOLTARYX_BUILD_DIR:-$root/build}; fi
 
 sim_pid=""
 cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true; }
