@@ -59,7 +59,7 @@ public:
 
 private:
     bool connectPort();
-    bool startRun(int ch, int func, double soc);
+    bool startRun(int ch, int func);
     bool stepUntilIdle();
     bool makeReport();
     void click(QWidget *w, const char *name)
@@ -84,9 +84,8 @@ bool Recorder::connectPort()
 }
 
 // The set-up and START of the console, written into the send record.
-bool Recorder::startRun(int ch, int func, double soc)
+bool Recorder::startRun(int ch, int func)
 {
-    sim->device().slot(ch)->setSoc(soc);
     CmdInfo &s = win->sendRecords()[ch];
     if (!waitFor([&] { return s.cmd == 2; }))
         return fail(QStringLiteral("channel %1 never idle").arg(ch));
@@ -171,6 +170,11 @@ bool Recorder::run()
     if (!sim->start(&error))
         return fail(error);
     QObject::connect(sim.get(), &TesterSim::commandAnswered, [this](int ch, int) { ++answers[ch]; });
+    // Charge, discharge, cycle and balance side by side. The cells are set
+    // before the first poll, so every reply before a start is the same.
+    const struct { int ch, func; double soc; } runs[] = {{1, 1, 0.8}, {2, 2, 0.3}, {3, 3, 0.9}, {4, 10, 0.5}};
+    for (const auto &r : runs)
+        sim->device().slot(r.ch)->setSoc(r.soc);
 
     win.reset(new MainWindow);
     win->show();
@@ -178,10 +182,8 @@ bool Recorder::run()
         return false;
     win->engine()->logStart();
 
-    // Charge, discharge, cycle and balance side by side.
-    const struct { int ch, func; double soc; } runs[] = {{1, 1, 0.8}, {2, 2, 0.3}, {3, 3, 0.9}, {4, 10, 0.5}};
     for (const auto &r : runs)
-        if (!startRun(r.ch, r.func, r.soc))
+        if (!startRun(r.ch, r.func))
             return false;
     if (!stepUntilIdle() || !makeReport())
         return false;
