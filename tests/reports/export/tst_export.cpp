@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -88,7 +90,7 @@ void writeCycleRun()
     writeTable(kCycleDb, QStringLiteral("F002_CH005_03"),
                {{0, 2, 8.0, 0, 0, 0}, {4, 1, 7.9, 1.5, 20, 0.002}, {5, 1, 7.8, 1.5, 25, 0.004}, {6, 1, 7.85, 0, 25, 0.006}});
     writeTable(kCycleDb, QStringLiteral("C003_CH005_03"),
-               {{0, 3, 7.9, 0, 0, 0}, {7, 1, 8.0, 1.0, 35, 0.001}, {8, 1, 8.0, 0.5, 35, 0.0015}});
+               {{0, 3, 7.9, 0, 0, 0}, {7, 1, 8.0, 1.0, 35, 0.001}, {8, 1, 8.0, 0.5, 35, 0.0016}});
 }
 
 } // namespace
@@ -136,7 +138,7 @@ void TestExport::cycleRunFollowsTheFormat()
     const Run r = tool({QStringLiteral("w_zqvmdb/%1.db").arg(kCycleDb), QStringLiteral("-o"), QStringLiteral("out")});
     QCOMPARE(r.code, 0);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
-    QVERIFY(r.out.contains(QStringLiteral("(6 rows)")));
+    QVERIFY(r.out.contains(QStringLiteral("(11 rows)")));
 
     bool ok = false;
     const QList<QStringList> rows = readCsv(QStringLiteral("out/Voltaryx__CH005__20240309_140530.bdf.csv"), &ok);
@@ -147,17 +149,24 @@ void TestExport::cycleRunFollowsTheFormat()
                           "Cycle Count / 1", "Step Capacity / Ah", "Charging Capacity / Ah", "Discharging Capacity / Ah"}));
     const qint64 t0 = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 30)).toSecsSinceEpoch();
     auto line = [t0](int t, const char *rest) { return QStringLiteral("%1,%2,%3").arg(t).arg(t0 + t).arg(QLatin1String(rest)); };
-    // The start row is kept; the function-change and work-end markers (they
-    // repeat the previous sample's time) and the later row-0 markers (time 0)
-    // are not. Charging current positive, discharging negative; the two
-    // capacities accumulate over the run, each procedure adding its last row.
+    // Every stored row, in its own step. The end-of-step and work-end rows
+    // (stored with the previous sample's time) keep that time; a later
+    // step's row 0 (stored with time 0) takes the latest time before it.
+    // Charging current positive, discharging negative; the two capacities
+    // accumulate over the run, a step adding its final capacity on its own
+    // last row, never on the next step's first.
     const QStringList expected{
         line(0, "7.900,0.000,1,1,0.000,0.000,0.000"),
         line(5, "8.000,1.500,1,1,0.002,0.002,0.000"),
         line(10, "8.100,1.500,1,1,0.004,0.004,0.000"),
+        line(10, "8.050,0.000,1,1,0.005,0.005,0.000"),
+        line(10, "8.000,0.000,2,1,0.000,0.005,0.000"),
         line(20, "7.900,-1.500,2,1,0.002,0.005,0.002"),
         line(25, "7.800,-1.500,2,1,0.004,0.005,0.004"),
+        line(25, "7.850,0.000,2,1,0.006,0.005,0.006"),
+        line(25, "7.900,0.000,3,2,0.000,0.005,0.006"),
         line(35, "8.000,1.000,3,2,0.001,0.006,0.006"),
+        line(35, "8.000,0.500,3,2,0.002,0.007,0.006"),
     };
     QStringList got;
     for (int i = 1; i < rows.size(); ++i) {
@@ -165,9 +174,39 @@ void TestExport::cycleRunFollowsTheFormat()
         got << rows[i].join(QLatin1Char(','));
     }
     QCOMPARE(got, expected);
+
+    // One summary row per cycle: capacities from each step's last row,
+    // energies and mean voltage by the trapezoid over the rows.
+    const QList<QStringList> cycles = readCsv(QStringLiteral("out/Voltaryx__CH005__20240309_140530.cycles.csv"));
+    QCOMPARE(cycles.value(0),
+             (QStringList{"Cycle Count / 1", "Charging Capacity / Ah", "Discharging Capacity / Ah", "Coulombic Efficiency / %",
+                          "Charging Energy / Wh", "Discharging Energy / Wh", "Mean Voltage / V", "Cycle Duration / s"}));
+    QCOMPARE(cycles.mid(1), (QList<QStringList>{{"1", "0.005", "0.006", "120.00", "0.0251", "0.0328", "7.950", "25"},
+                                                {"2", "0.002", "0.000", "0.00", "0.0111", "0.0000", "7.950", "10"}}));
+
+    // The metadata: what the run was and how the files were made.
+    QFile meta(QStringLiteral("out/Voltaryx__CH005__20240309_140530.metadata.json"));
+    QVERIFY(meta.open(QIODevice::ReadOnly));
+    QJsonParseError perr;
+    const QJsonObject m = QJsonDocument::fromJson(meta.readAll(), &perr).object();
+    QCOMPARE(perr.error, QJsonParseError::NoError);
+    QCOMPARE(m.value("tester").toObject().value("model").toString(), QStringLiteral("QB-RN47KT2W90"));
+    QCOMPARE(m.value("channel").toInt(), 5);
+    QCOMPARE(m.value("function").toObject().value("name").toString(), QStringLiteral("cycle"));
+    QCOMPARE(m.value("function").toObject().value("code").toInt(), 3);
+    QCOMPARE(QDateTime::fromString(m.value("start").toString(), Qt::ISODate).toSecsSinceEpoch(), t0);
+    QCOMPARE(QDateTime::fromString(m.value("recordedUntil").toString(), Qt::ISODate).toSecsSinceEpoch(), t0 + 35);
+    QCOMPARE(m.value("rows").toInt(), 11);
+    QCOMPARE(m.value("cycles").toInt(), 2);
+    QVERIFY(!m.value("program").toObject().value("version").toString().isEmpty());
+    QCOMPARE(m.value("export").toObject().value("source").toString(), kCycleDb + QStringLiteral(".db"));
+    QVERIFY(m.value("export").toObject().value("command").toString().startsWith(QStringLiteral("voltaryx-export w_zqvmdb/")));
+    QVERIFY(m.value("run").isNull()); // no channel data file beside it
+
     // Nothing else in the output folder: no temporary file left behind.
     QCOMPARE(QDir(QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("Voltaryx__CH005__20240309_140530.bdf.csv")});
+             (QStringList{"Voltaryx__CH005__20240309_140530.bdf.csv", "Voltaryx__CH005__20240309_140530.cycles.csv",
+                          "Voltaryx__CH005__20240309_140530.metadata.json"}));
 }
 
 // A balance is one procedure, sampled by the computer's clock: its times are
@@ -180,10 +219,12 @@ void TestExport::balanceRunKeepsItsSign()
     const Run r = tool({QStringLiteral("--institution"), QStringLiteral("Lab-7"), QStringLiteral("w_zqvmdb/%1.db").arg(base)});
     QCOMPARE(r.code, 0);
     const QList<QStringList> rows = readCsv(QStringLiteral("Lab-7__CH012__20240102_030405.bdf.csv"));
-    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.size(), 5);
     QCOMPARE(rows[1][0], QStringLiteral("0"));
     QCOMPARE(rows[2].mid(0, 1) + rows[2].mid(2), (QStringList{"6", "8.250", "-0.800", "1", "1", "0.001", "0.000", "0.001"}));
     QCOMPARE(rows[3][3], QStringLiteral("-0.400"));
+    // The work-end row: the final capacity, at the last stored time.
+    QCOMPARE(rows[4].mid(0, 1) + rows[4].mid(2), (QStringList{"12", "8.200", "-0.100", "1", "1", "0.002", "0.000", "0.002"}));
 }
 
 void TestExport::badDatabases_data()
@@ -250,7 +291,7 @@ void TestExport::existingOutputNeedsForce()
 
     r = tool({QStringLiteral("--force"), db});
     QCOMPARE(r.code, 0);
-    QCOMPARE(readCsv(target).size(), 7);
+    QCOMPARE(readCsv(target).size(), 12);
 }
 
 // The working folder, the history folder and a file each name the run; a
@@ -262,7 +303,9 @@ void TestExport::folderStandsForItsDatabases()
     Run r = tool({QStringLiteral("."), QStringLiteral("-o"), QStringLiteral("a")});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains(QStringLiteral("F20240309150000_CH6_02.db: not an SQLite database")));
-    QCOMPARE(QDir(QStringLiteral("a")).entryList(QDir::Files), QStringList{"Voltaryx__CH005__20240309_140530.bdf.csv"});
+    QCOMPARE(QDir(QStringLiteral("a")).entryList(QDir::Files),
+             (QStringList{"Voltaryx__CH005__20240309_140530.bdf.csv", "Voltaryx__CH005__20240309_140530.cycles.csv",
+                          "Voltaryx__CH005__20240309_140530.metadata.json"}));
 
     r = tool({QStringLiteral("a")});
     QCOMPARE(r.code, 1);
@@ -286,11 +329,12 @@ void TestExport::summaryFollowsTheDataFile()
     QCOMPARE(QDir().entryList({QStringLiteral("*.csv")}, QDir::Files), QStringList{"Voltaryx__CH007__runs.csv"});
     const QList<QStringList> rows = readCsv(QStringLiteral("Voltaryx__CH007__runs.csv"));
     QCOMPARE(rows.value(0), SummaryExport::header());
+    // The function and phase names in English beside the stored ones.
     const QList<QStringList> expected{
-        {"7", "1", "\"x\"", "8.400", "1.50", "5.400", "1.50", "2024-04-30 09:00:00", "2024-04-30 09:40:00", "1", "1", "1", "40", "0.80", "34.90"},
-        {"7", "2", "循环", "8.400", "1.50", "5.400", "1.50", "2024-05-01 10:00:00", "2024-05-01 12:30:00", "1", "3", "1", "78", "1.50", "35.00"},
-        {"7", "2", "循环", "8.400", "1.50", "5.400", "1.50", "2024-05-01 10:00:00", "2024-05-01 12:30:00", "2", "3", "2", "112", "1.42", "35.10"},
-        {"7", "2", "循环", "8.400", "1.50", "5.400", "1.50", "2024-05-01 10:00:00", "2024-05-01 12:30:00", "3", "3", "1", "65", "0.31", "35.20"},
+        {"7", "1", "\"x\"", "", "8.400", "1.50", "5.400", "1.50", "2024-04-30 09:00:00", "2024-04-30 09:40:00", "1", "1", "1", "charge", "40", "0.80", "34.90"},
+        {"7", "2", "循环", "cycle", "8.400", "1.50", "5.400", "1.50", "2024-05-01 10:00:00", "2024-05-01 12:30:00", "1", "3", "1", "charge", "78", "1.50", "35.00"},
+        {"7", "2", "循环", "cycle", "8.400", "1.50", "5.400", "1.50", "2024-05-01 10:00:00", "2024-05-01 12:30:00", "2", "3", "2", "discharge", "112", "1.42", "35.10"},
+        {"7", "2", "循环", "cycle", "8.400", "1.50", "5.400", "1.50", "2024-05-01 10:00:00", "2024-05-01 12:30:00", "3", "3", "1", "charge", "65", "0.31", "35.20"},
     };
     QCOMPARE(rows.mid(1), expected);
 }
