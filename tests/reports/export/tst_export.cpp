@@ -17,7 +17,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QCryptographicHash>
+#include <QDirIterator>
+
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +116,9 @@ private slots:
     void badDataFiles();
     void commandLine_data();
     void commandLine();
+    void hostileInputsAndOutputs_data();
+    void hostileInputsAndOutputs();
+    void onlyNewExportsWhatIsNew();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -390,6 +397,207 @@ void TestExport::commandLine()
     QCOMPARE(p.exitCode(), code);
     const QString all = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     QVERIFY2(all.contains(text), qPrintable(all));
+}
+
+namespace {
+
+// Every file below the working folder, outside "out", with its content's hash.
+QMap<QString, QByteArray> filesOutside()
+{
+    QMap<QString, QByteArray> all;
+    QDirIterator it(QStringLiteral("."), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (f.startsWith(QStringLiteral("./out/")))
+            continue;
+        const QFileInfo fi(f);
+        all.insert(f, fi.isSymLink() ? fi.symLinkTarget().toUtf8()
+                                     : QCryptographicHash::hash(readFile(f), QCryptographicHash::Sha256));
+    }
+    return all;
+}
+
+// A history table with rows written by plain SQL, so that any value fits.
+void writeRawTable(const QString &file, const QString &table, const QStringList &values)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(SqliteDataHandler::createStatement(table)));
+        for (const QString &v : values)
+            QVERIFY2(q.exec(QStringLiteral("insert into %1 values(%2)").arg(table, v)), qPrintable(v));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
+} // namespace
+
+// Bad inputs and hostile output folders: a clear message and exit status,
+// nothing written outside the output folder, inputs unchanged.
+void TestExport::hostileInputsAndOutputs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("link at the output name") << "link" << 1 << "is a symbolic link; not written through it";
+    QTest::newRow("dangling link at the output name") << "dangling" << 1 << "is a symbolic link; not written through it";
+    QTest::newRow("link at the summary's name") << "summary link" << 1 << "is a symbolic link; not written through it";
+    QTest::newRow("read-only folder") << "read-only" << 1 << "cannot write";
+    QTest::newRow("two runs, one output name") << "clash" << 1 << "would write";
+    QTest::newRow("one run named twice") << "twice" << 0 << "";
+    QTest::newRow("value that is not a number") << "nan" << 0 << "hold a value that is not a number";
+    QTest::newRow("rows of junk") << "junk rows" << 1 << "holds no readings";
+    QTest::newRow("data file of junk") << "junk file" << 1 << "not a channel data file";
+    QTest::newRow("formula-like names") << "formula" << 0 << "";
+}
+
+void TestExport::hostileInputsAndOutputs()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QDir().mkpath(QStringLiteral("out"));
+    QDir().mkpath(QStringLiteral("outside"));
+    QDir().mkpath(QStringLiteral("w_data"));
+    writeFile(QStringLiteral("outside/victim.txt"), "precious\n");
+    const QString db = QStringLiteral("w_zqvmdb/%1.db").arg(kCycleDb);
+    const QString target = QStringLiteral("out/Voltaryx__CH005__20240309_140530.bdf.csv");
+    QStringList args{QStringLiteral("--force"), QStringLiteral("-o"), QStringLiteral("out")};
+    if (kind == QLatin1String("link") || kind == QLatin1String("dangling")) {
+        writeCycleRun();
+        const QString to = kind == QLatin1String("link") ? QStringLiteral("outside/victim.txt") : QStringLiteral("outside/created.csv");
+        QVERIFY(QFile::link(QFileInfo(to).absoluteFilePath(), target));
+        args << db;
+    } else if (kind == QLatin1String("summary link")) {
+        writeFile(QStringLiteral("w_data/zqdata007.txt"),
+                  "+CH007,MAX100CUR001,08.400,01.50,05.400,01.50,充电,2024-04-30 09:00:00,2024-04-30 09:40:00,/01,1,00040,034.90,00.80,");
+        QVERIFY(QFile::link(QFileInfo(QStringLiteral("outside/victim.txt")).absoluteFilePath(),
+                            QStringLiteral("out/Voltaryx__CH007__runs.csv")));
+        args << QStringLiteral("--summary") << QStringLiteral("w_data/zqdata007.txt");
+    } else if (kind == QLatin1String("read-only")) {
+        writeCycleRun();
+        // Root writes anywhere it may chmod; the process folder refuses it too.
+        if (getuid() == 0) {
+            args[2] = QStringLiteral("/proc/self");
+        } else {
+            QVERIFY(QFile::setPermissions(QStringLiteral("out"), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        args << db;
+    } else if (kind == QLatin1String("clash")) {
+        writeCycleRun();
+        // Another function started on the same channel in the same second.
+        writeTable(QStringLiteral("C20240309140530_CH5_01"), QStringLiteral("C001_CH005_01"), {{0, 1, 7.9, 0, 0, 0}, {1, 1, 8.0, 1.5, 5, 0.002}});
+        args << QStringLiteral("w_zqvmdb");
+    } else if (kind == QLatin1String("twice")) {
+        writeCycleRun();
+        args << db << QStringLiteral("w_zqvmdb") << QStringLiteral("./") + db;
+    } else if (kind == QLatin1String("nan") || kind == QLatin1String("junk rows")) {
+        QDir().mkpath(QStringLiteral("w_zqvmdb"));
+        const QString f = QStringLiteral("w_zqvmdb/C20240309140530_CH5_01.db");
+        if (kind == QLatin1String("nan"))
+            writeRawTable(f, QStringLiteral("C001_CH005_01"),
+                          {QStringLiteral("0,'T562',1,7.9,0,0,0,0"), QStringLiteral("1,'T562',1,'abc',1.5,5,0.002,0"),
+                           QStringLiteral("2,'T562',1,8.1,NULL,10,'nan',0"), QStringLiteral("3,'T562',1,8.2,1.5,15,0.006,0")});
+        else
+            writeRawTable(f, QStringLiteral("C001_CH005_01"),
+                          {QStringLiteral("0,'T562',1,'x',0,0,0,0"), QStringLiteral("1,'T562',1,NULL,'y',5,'z',0")});
+        args << f;
+    } else if (kind == QLatin1String("junk file")) {
+        QByteArray junk;
+        for (int i = 0; i < 4096; ++i)
+            junk += char((i * 7919 + 13) % 251);
+        writeFile(QStringLiteral("w_data/zqdata009.txt"), junk);
+        args << QStringLiteral("--summary") << QStringLiteral("w_data/zqdata009.txt");
+    } else if (kind == QLatin1String("formula")) {
+        writeFile(QStringLiteral("w_data/zqdata008.txt"),
+                  QStringLiteral("+CH008,MAX100CUR003,08.400,01.50,05.400,01.50,=SUM(A1:A9)*10,2024-05-01 10:00:00,2024-05-01 11:00:00,/04,1,00040,034.90,00.80,"
+                                 "+CH008,MAX100CUR002,08.400,01.50,05.400,01.50,@cmd,2024-04-30 10:00:00,2024-04-30 11:00:00,/05,1,00040,034.90,00.80,"
+                                 "+CH008,MAX100CUR001,08.400,01.50,05.400,01.50,-2*3,2024-04-29 10:00:00,2024-04-29 11:00:00,/06,1,00040,034.90,00.80,")
+                      .toUtf8());
+        args << QStringLiteral("--summary") << QStringLiteral("w_data/zqdata008.txt");
+    }
+    const QMap<QString, QByteArray> before = filesOutside();
+
+    const Run r = tool(args);
+    QFile::setPermissions(QStringLiteral("out"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(r.code, code);
+    if (!message.isEmpty())
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    else
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    // Inputs unchanged and nothing new outside the output folder; a link
+    // refused stays the link it was, its target untouched.
+    QCOMPARE(filesOutside(), before);
+    QCOMPARE(readFile(QStringLiteral("outside/victim.txt")), QByteArray("precious\n"));
+    if (kind == QLatin1String("link") || kind == QLatin1String("dangling"))
+        QVERIFY(QFileInfo(target).isSymLink());
+    if (code != 0)
+        for (const QFileInfo &fi : QDir(QStringLiteral("out")).entryInfoList(QDir::Files | QDir::Hidden))
+            QVERIFY2(fi.isSymLink(), qPrintable(fi.fileName()));
+
+    if (kind == QLatin1String("clash")) {
+        QCOMPARE(r.err.count(QStringLiteral("would write")), 2);
+    } else if (kind == QLatin1String("twice")) {
+        QCOMPARE(r.out.count(QStringLiteral(" -> ")), 1);
+    } else if (kind == QLatin1String("nan")) {
+        // Empty cells where the store holds no number; nothing invented.
+        const QList<QStringList> rows = readCsv(QStringLiteral("out/Voltaryx__CH005__20240309_140530.bdf.csv"));
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[2].mid(2, 2), (QStringList{"", "1.500"}));
+        QCOMPARE(rows[3].mid(2, 2), (QStringList{"8.100", ""}));
+        QCOMPARE(rows[3].mid(6), (QStringList{"", "", "0.000"}));
+        QCOMPARE(rows[4].mid(6), (QStringList{"0.006", "0.006", "0.000"}));
+        QVERIFY(r.err.contains(QStringLiteral("2 row(s)")));
+    } else if (kind == QLatin1String("formula")) {
+        // Text that a spreadsheet would evaluate is led by an apostrophe.
+        const QList<QStringList> rows = readCsv(QStringLiteral("out/Voltaryx__CH008__runs.csv"));
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[1][2], QStringLiteral("'-2*3"));
+        QCOMPARE(rows[2][2], QStringLiteral("'@cmd"));
+        QCOMPARE(rows[3][2], QStringLiteral("'=SUM(A1:A9)*10"));
+        QCOMPARE(rows[3][3], QStringLiteral("DIY1"));
+        QCOMPARE(rows[3][4], QStringLiteral("8.400"));
+    }
+}
+
+// Unattended: run after every shift over the whole history.
+void TestExport::onlyNewExportsWhatIsNew()
+{
+    writeCycleRun();
+    const QStringList args{QStringLiteral("--new"), QStringLiteral("."), QStringLiteral("-o"), QStringLiteral("out")};
+    Run r = tool(args);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(QDir(QStringLiteral("out")).entryList(QDir::Files).size(), 3);
+    const QString target = QStringLiteral("out/Voltaryx__CH005__20240309_140530.bdf.csv");
+    const QDateTime written = QFileInfo(target).lastModified();
+
+    // Nothing new: exit 0, nothing rewritten.
+    r = tool(args);
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("1 input(s) up to date, skipped")), qPrintable(r.out));
+    QVERIFY(!r.out.contains(QStringLiteral(" -> ")));
+    QVERIFY(r.err.isEmpty());
+    QCOMPARE(QFileInfo(target).lastModified(), written);
+
+    // A new run is exported alone; a run recorded further since is
+    // exported again.
+    writeTable(QStringLiteral("F20240310080000_CH6_02"), QStringLiteral("F001_CH006_02"), {{0, 1, 8.2, 0, 0, 0}, {1, 1, 8.1, 1.5, 5, 0.002}});
+    r = tool(args);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.count(QStringLiteral(" -> ")), 1);
+    QVERIFY(r.out.contains(QStringLiteral("Voltaryx__CH006__20240310_080000.bdf.csv")));
+    {
+        QFile db(QStringLiteral("w_zqvmdb/%1.db").arg(kCycleDb));
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        QVERIFY(db.setFileTime(written.addSecs(60), QFileDevice::FileModificationTime));
+    }
+    r = tool(args);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.count(QStringLiteral(" -> ")), 1);
+    QVERIFY(r.out.contains(QStringLiteral("Voltaryx__CH005__20240309_140530.bdf.csv")));
 }
 
 QTEST_GUILESS_MAIN(TestExport)
