@@ -19,7 +19,7 @@ int functionOf(const HistoryRecord &h)
     const int k = names.indexOf(h.funcName);
     if (k >= 0)
         return k + 1;
-    if (h.funcName == QLatin1String("均衡"))
+    if (h.funcName == QStringLiteral("均衡"))
         return 10;
     for (const DevWorkData &d : h.devWorkData)
         if (d.mainfuncNum >= 4 && d.mainfuncNum <= 6)
