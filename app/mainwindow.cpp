@@ -11,6 +11,7 @@
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -30,6 +31,10 @@ MainWindow::MainWindow(QWidget *parent)
 {
     initPictures();
     ui->setupUi(this);
+    // The information line and the labels show stored and typed text (DIY
+    // names, file names): a name like "<img src=x>" must show as written.
+    for (QLabel *l : findChildren<QLabel *>())
+        l->setTextFormat(Qt::PlainText);
     init();
     initSerial();
 
