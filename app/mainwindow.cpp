@@ -11,6 +11,7 @@
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -36,6 +37,10 @@ MainWindow::MainWindow(QWidget *parent)
             &MainWindow::on_comboBox_funcListOfIntelligent_activated);
     connect(ui->comboBox_funcList, &QComboBox::textActivated, this, &MainWindow::on_comboBox_funcList_activated);
 #endif
+    // The information line and the labels show stored and typed text (DIY
+    // names, file names): a name like "<img src=x>" must show as written.
+    for (QLabel *l : findChildren<QLabel *>())
+        l->setTextFormat(Qt::PlainText);
     init();
     initSerial();
 

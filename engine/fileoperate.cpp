@@ -94,6 +94,11 @@ bool FileOperate::writeAll(const QString &content, const QString &path, bool syn
 {
     // Unbuffered, so that a short write (disk full, size limit) shows in the
     // count: a buffered flush lets it pass and would commit a cut file.
+    // QSaveFile writes through a link to its target, wherever that is.
+    if (QFileInfo(path).isSymLink()) {
+        qCDebug(lcEngine) << "not written through a symbolic link :" << path;
+        return false;
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
         qCDebug(lcEngine) << "写文件失败, 原文件保留 :" << path << out.errorString();
@@ -117,6 +122,10 @@ bool FileOperate::writeAll(const QString &content, const QString &path, bool syn
 
 bool FileOperate::appendText(const QString &content, const QString &path)
 {
+    if (QFileInfo(path).isSymLink()) {
+        qCDebug(lcEngine) << "not appended through a symbolic link :" << path;
+        return false;
+    }
     file.setFileName(path);
     if (!file.open(QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
         qCDebug(lcEngine) << "cannot append to" << path << file.errorString();

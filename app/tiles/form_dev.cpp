@@ -57,6 +57,9 @@ Form_Dev::Form_Dev(QWidget *parent)
     };
     for (QLabel *l : plain)
         l->setStyleSheet(QStringLiteral("border:0px"));
+    // A tile shows names typed by the operator (DIY names): never as markup.
+    for (QLabel *l : findChildren<QLabel *>())
+        l->setTextFormat(Qt::PlainText);
     ui->pushButton_select->setEnabled(false);
 }
 

@@ -66,6 +66,8 @@ private slots:
     void staleTemporariesRemoved();
     void oversizedInputsRefused();
     void longAndBinaryDiyNames();
+    void neverWrittenThroughLinks_data();
+    void neverWrittenThroughLinks();
 };
 
 namespace {
@@ -714,6 +716,36 @@ void TestEngineFiles::longAndBinaryDiyNames()
     QVERIFY(!engine.saveDiyNames(fresh));
     fresh[0].chop(1);
     QVERIFY(engine.saveDiyNames(fresh));
+}
+
+// A work file or log replaced by a symbolic link (existing or dangling)
+// is refused: its target, wherever it is, stays as it was or unmade.
+void TestEngineFiles::neverWrittenThroughLinks_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<bool>("append");
+    QTest::newRow("rewrite, link to a file") << false << false;
+    QTest::newRow("rewrite, dangling link") << true << false;
+    QTest::newRow("append, link to a file") << false << true;
+    QTest::newRow("append, dangling link") << true << true;
+}
+
+void TestEngineFiles::neverWrittenThroughLinks()
+{
+    QFETCH(bool, dangling);
+    QFETCH(bool, append);
+    WorkDir wd;
+    QDir().mkpath(QStringLiteral("w_work"));
+    QDir().mkpath(QStringLiteral("outside"));
+    writeBytes(QStringLiteral("outside/victim.txt"), "precious");
+    const QString to = QDir::current().absoluteFilePath(dangling ? QStringLiteral("outside/made.txt") : QStringLiteral("outside/victim.txt"));
+    const QString path = QStringLiteral("./w_work/zqprofession005.txt");
+    QVERIFY(QFile::link(to, path));
+    FileOperate files;
+    QVERIFY(!(append ? files.appendText(QStringLiteral("x"), path) : files.writeAll(QStringLiteral("x"), path)));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(fileBytes(QStringLiteral("outside/victim.txt")), QByteArray("precious"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("outside/made.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestEngineFiles)
