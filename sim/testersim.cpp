@@ -269,6 +269,10 @@ void TesterSim::handleLine(const QByteArray &line)
         writeAt(at, r.bytes);
         return;
     }
+    case SimDevice::Held:
+        ++ignored;
+        emit requestHeld(r.channel, r.cmd);
+        return;
     case SimDevice::Reply:
         break;
     }
