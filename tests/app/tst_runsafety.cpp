@@ -286,6 +286,8 @@ void TestRunSafety::startBeforeOldRunStored()
     QTest::qWait(500);
     QCOMPARE(sim->device().slot(1)->state(), 0);
     QCOMPARE(directorySection(1), first);
+    if (!qEnvironmentVariableIsEmpty("VOLTARYX_SCREENSHOTS"))
+        win->grab().save(qEnvironmentVariable("VOLTARYX_SCREENSHOTS") + QStringLiteral("/runsafety-start-refused.png"));
 
     sim->device().releaseRecords();
     checkStoredOnce(1, first, 2);
