@@ -15,8 +15,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 class FileOperate
 {
 public:
-    // No work file is anywhere near this; a larger one is refused unread.
-    static constexpr qint64 kDefaultReadLimit = 8 * 1024 * 1024;
+    // Above the largest work file the program writes (a channel data file
+    // of 100 runs of the largest download); a larger one is refused unread.
+    static constexpr qint64 kDefaultReadLimit = 32 * 1024 * 1024;
 
     // Creates the work folders "w_data", "w_log" and "w_work" when missing.
     FileOperate();

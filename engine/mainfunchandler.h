@@ -39,7 +39,7 @@ public:
     // bytes.
     static constexpr qint64 kSmallFileLimit = 64 * 1024;
     static constexpr qint64 kRunDirectoryLimit = 256 * 1024;
-    static constexpr qint64 kDataFileLimit = 32 * 1024 * 1024;
+    static constexpr qint64 kDataFileLimit = FileOperate::kDefaultReadLimit;
     static constexpr int kDiyNameLimit = 40;
 
     // Something the operator should hear about: a file refused, moved
