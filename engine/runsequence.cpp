@@ -214,6 +214,7 @@ bool MainFuncHandler::startSelectedChannels(CmdInfo *setInfoList, const CmdInfo 
         }
         S.cmd = 1;
         S.state = 1;
+        stopAfterStamp[ch] = false;
         queued = true;
     }
     return !queued;
@@ -349,6 +350,7 @@ void MainFuncHandler::superviseCall(CmdInfo &S, const CmdInfo &R)
     if (callMissCount[ch] >= kCallMissLimit) {
         S.cmd = 2;
         callMissCount[ch] = 0;
+        stopAfterStamp[ch] = false;
         if (downloadOwed[ch]) {
             downloadOwed[ch] = false;
             resumeWhenHeard[ch] = true;
