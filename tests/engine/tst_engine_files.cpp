@@ -648,6 +648,12 @@ void TestEngineFiles::staleTemporariesRemoved()
     // when a window starts an engine of its own.
     static const bool first = [] { MainFuncHandler e; return true; }();
     Q_UNUSED(first);
+    // The default set-up files exist already: each row starts one engine
+    // without writing two hundred files.
+    for (int i = 0; i < 100; ++i) {
+        writeText(QStringLiteral("w_work/zqdiy%1.txt").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral(",DIY01"));
+        writeText(QStringLiteral("w_work/zqprofession%1.txt").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral(",01"));
+    }
     const QString fresh = QStringLiteral("w_data/zqdata006.txt~voltaryx-tmp-Fresh1");
     for (const QString &p : {name, fresh}) {
         writeText(p, QStringLiteral("x"));
