@@ -320,6 +320,7 @@ void MainWindow::handleOpenPortRes(bool ok)
     }
     currentPortName = ui->comboBox_serialNum->currentText();
     mainFuncHandler->requestDiyReadback(maxChannel, setInfoList);
+    mainFuncHandler->resumeDownloads();
 }
 
 void MainWindow::on_pushButton_disconnect_clicked()

@@ -529,6 +529,12 @@ void MainWindow::createSetData()
         if (!s.selected)
             continue;
         any = true;
+        // A set-up would replace the download of a run not yet stored.
+        const QString blocked = mainFuncHandler->startBlocked(ch, s, devInfoList[ch]);
+        if (!blocked.isEmpty()) {
+            showInfo(QStringLiteral("warning"), blocked);
+            continue;
+        }
         s.func = m.func;
         if (m.func >= 4 && m.func <= 6) {
             DiyStepInfo &d = s.diySteps[0];
@@ -805,7 +811,9 @@ void MainWindow::on_pushButton_start_clicked()
         if (setupPending(setInfoList, maxChannel))
             return;
         if (mainFuncHandler->startSelectedChannels(setInfoList, devInfoList, maxChannel)) {
-            showInfo(QStringLiteral("warning"), QStringLiteral("Can't start the channel of running state !"));
+            // A refused channel has said why on the information line.
+            if (!mainFuncHandler->startRefused())
+                showInfo(QStringLiteral("warning"), QStringLiteral("Can't start the channel of running state !"));
         } else if (workMode == 2) {
             if (allSelectMode) {
                 mainFuncHandler->saveProfessionData(professionRecord(mainsetData, 0), 0);

@@ -42,9 +42,14 @@ QueryForm::QueryForm(QWidget *parent, quint16 count)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), this));
 
     initTable();
+    engine->takeNotices(); // the main window's engine speaks of its start
     loadData();
     showEntries(0);
-    showStatus(QStringLiteral("updata success!"));
+    // A data file shown only in part says so here too.
+    QStringList notices;
+    for (const MainFuncHandler::Notice &n : engine->takeNotices())
+        notices << n.message;
+    showStatus(notices.isEmpty() ? QStringLiteral("updata success!") : notices.join(QStringLiteral("; ")));
     show();
 }
 

@@ -70,10 +70,12 @@ void AdjustForm::encode()
 
 void AdjustForm::serialTimeOut()
 {
-    if (!channelTaken || lastCmd.isEmpty())
-        return;
-    emit adjustSendCmd(lastCmd);
-    qDebug() << " send cmd : " << lastCmd;
+    if (channelTaken && !lastCmd.isEmpty()) {
+        emit adjustSendCmd(lastCmd);
+        qDebug() << " send cmd : " << lastCmd;
+    }
+    // Every tick ends a step, a channel taken or not: a step pressed
+    // before the channel was taken never reaches a channel.
     adjustCmd.adjustMultiple = 0;
     encode();
 }
@@ -113,10 +115,10 @@ void AdjustForm::runItem(int item)
     encode();
 }
 
+// A stop always goes out: with a save or quit pending the request keeps
+// its item and goes on with state 0, so the calibration current ends.
 void AdjustForm::stopRun()
 {
-    if (requestPending())
-        return;
     adjustCmd.state = 0;
     adjustCmd.adjustMultiple = 0;
     encode();
@@ -187,7 +189,9 @@ void AdjustForm::on_pushButton_setChannel_clicked()
         adjustCmd.ch = quint16(ch);
         ui->pushButton_setChannel->setText(QStringLiteral("当前通道"));
         channelTaken = true;
-        // The taken channel is asked at once, so its reading shows.
+        // The taken channel is asked at once, so its reading shows; a step
+        // pressed before it was taken is not for it.
+        adjustCmd.adjustMultiple = 0;
         encode();
     } else {
         ui->lineEdit_setChannel->setEnabled(true);
