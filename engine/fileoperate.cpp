@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-Q_LOGGING_CATEGORY(lcEngine, "voltaryx.engine")
+Q_LOGGING_CATEGORY(lcEngine, "voltaryx.engine", QtInfoMsg)
 
 bool FileOperate::syncFolders = true;
 

@@ -22,6 +22,8 @@ public:
     static constexpr int kFileCount = 100;
     static constexpr int kMaxRuns = 100;
     static constexpr qint64 kLogSizeLimit = 10000000;
+    // The previous generation of a channel log that reached the limit.
+    static QString rotatedLogName(const QString &logPath);
     static constexpr quint16 kCallMissLimit = 200;
     // Bounds on what is read: the configuration, DIY, professional and
     // names files are a few hundred bytes, the run directory a few

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcHistory, "voltaryx.history")
+Q_LOGGING_CATEGORY(lcHistory, "voltaryx.history", QtInfoMsg)
 
 SqlChannelInfo sqlChannelInfoList[kRecordCount];
 quint64 sqlChannelRowsWritten[kRecordCount] = {};
