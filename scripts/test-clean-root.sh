@@ -70,12 +70,12 @@ in_root sh -c 'ls -l /usr/share/man/man1/voltaryx*'
 step "window under xvfb-run"
 # The window runs for a few seconds; timeout ends it (status 124) unless it fails first.
 set +e
-in_root sh -c 'useradd -m operator 2>/dev/null; su operator -c "cd && timeout -s TERM 8 xvfb-run -a voltaryx --workdir /home/operator/w"'
+in_root sh -c 'useradd -m cellop; su cellop -c "cd && timeout -s TERM 8 xvfb-run -a voltaryx --workdir /home/cellop/w"'
 status=$?
 set -e
 echo "exit status $status (124: ran until stopped)"
 [ "$status" -eq 124 ]
-in_root sh -c 'ls /home/operator/w'
+in_root sh -c 'ls /home/cellop/w'
 
 step "remove"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q --purge voltaryx
