@@ -1,12 +1,14 @@
 // The program's start: its command line as a process, remembered window
 // geometry and port.
 #include "mainwindow.h"
+#include "formconfiguration.h"
 #include "preferences.h"
 #include "windowfixture.h"
 #include "windowgeometry.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QProcess>
 #include <QtTest>
 
@@ -31,6 +33,7 @@ private slots:
     void messageBoxesNotKept();
     void lastPortPreselected();
     void portListDuringOpenKeepsThePort();
+    void languageChosenInTheSystemSetWindow();
 };
 
 void TestStartup::commandLine_data()
@@ -159,6 +162,23 @@ void TestStartup::portListDuringOpenKeepsThePort()
     w.handleOpenPortRes(true);
     QCOMPARE(Preferences().lastPort(), QStringLiteral("/nonexistent/ttyB"));
     QTRY_COMPARE(box.seen, 2);
+}
+
+void TestStartup::languageChosenInTheSystemSetWindow()
+{
+    WorkDir wd;
+    Preferences().setLanguage(QStringLiteral("zh"));
+    FormConfiguration form;
+    auto *combo = form.findChild<QComboBox *>(QStringLiteral("comboBox_language"));
+    QCOMPARE(combo->count(), Preferences::languages().size());
+    QCOMPARE(combo->currentIndex(), 1); // the remembered one
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    QCOMPARE(Preferences().language(), QStringLiteral("en"));
+    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("label_information"))->text(),
+             QStringLiteral("The language changes at the next start of the program."));
+    FormConfiguration again;
+    QCOMPARE(again.findChild<QComboBox *>(QStringLiteral("comboBox_language"))->currentIndex(), 2);
 }
 
 QTEST_MAIN(TestStartup)
