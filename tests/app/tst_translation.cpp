@@ -110,6 +110,7 @@ private slots:
     void englishWindowsShowNoChinese_data();
     void englishWindowsShowNoChinese();
     void englishMessageBox();
+    void englishButtonsStillWork();
     void defaultTextsUnchanged_data();
     void defaultTextsUnchanged();
     void everyChineseSourceIsTranslated();
@@ -182,6 +183,27 @@ void TestTranslation::englishMessageBox()
     QTRY_COMPARE(box.seen, 1);
     QCOMPARE(box.title, QStringLiteral("Warning"));
     QCOMPARE(box.text, QStringLiteral("Setting the channel count failed: please enter a whole number from 1 to 99!"));
+}
+
+// Buttons whose text says their state keep working when it is translated.
+void TestTranslation::englishButtonsStillWork()
+{
+    QVERIFY(english.load(QStringLiteral("voltaryx_en"), QStringLiteral(VOLTARYX_TRANSLATIONS)));
+    QCoreApplication::installTranslator(&english);
+    AdjustForm form;
+    form.show();
+    auto *item = form.findChild<QPushButton *>(QStringLiteral("pushButton_enableVoltage"));
+    auto *channel = form.findChild<QPushButton *>(QStringLiteral("pushButton_setChannel"));
+    QCOMPARE(item->text(), QStringLiteral("Adjust"));
+    QTest::mouseClick(item, Qt::LeftButton);
+    QCOMPARE(item->text(), QStringLiteral("..."));
+    QTest::mouseClick(item, Qt::LeftButton);
+    QCOMPARE(item->text(), QStringLiteral("Adjust"));
+    QCOMPARE(channel->text(), QStringLiteral("Select channel"));
+    QTest::mouseClick(channel, Qt::LeftButton);
+    QCOMPARE(channel->text(), QStringLiteral("Current channel"));
+    QTest::mouseClick(channel, Qt::LeftButton);
+    QCOMPARE(channel->text(), QStringLiteral("Select channel"));
 }
 
 void TestTranslation::defaultTextsUnchanged_data()
