@@ -60,6 +60,15 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Voltaryx polls up to 99 tester channels on one serial line, charges,\ndischarges, cycles and balances cells, records every run and exports\nrecorded runs as Battery Data Format CSV (voltaryx-export). The package\nalso holds the tester simulator (voltaryx-sim).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The install rules read CMAKE_STRIP from the cache when they are generated.
+if(CMAKE_STRIP)
+  if(NOT VOLTARYX_REAL_STRIP)
+    set(VOLTARYX_REAL_STRIP ${CMAKE_STRIP} CACHE FILEPATH "The strip that packaging/strip wraps")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/strip.in ${PROJECT_BINARY_DIR}/packaging/strip @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_STRIP ${PROJECT_BINARY_DIR}/packaging/strip CACHE FILEPATH "Strip, as dh_strip does" FORCE)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
