@@ -3,7 +3,7 @@
 # working folder, since it keeps all its files below its working directory.
 include(GNUInstallDirs)
 
-set(VOLTARYX_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/voltaryx)
+set(VOLTARYX_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/voltaryx)
 if(TARGET voltaryx)
   install(TARGETS voltaryx RUNTIME DESTINATION ${VOLTARYX_PROGRAM_DIR})
   file(RELATIVE_PATH VOLTARYX_PROGRAM_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${VOLTARYX_PROGRAM_DIR}/voltaryx)

@@ -79,6 +79,6 @@ in_root sh -c 'ls /home/cellop/w'
 
 step "remove"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q --purge voltaryx
-in_root sh -c '! command -v voltaryx && ! ls /usr/lib/*/voltaryx /usr/lib/voltaryx 2>/dev/null' && echo "removed"
+in_root sh -c '! command -v voltaryx && ! ls /usr/libexec/voltaryx /usr/lib/voltaryx 2>/dev/null' && echo "removed"
 
 step "all steps passed"
