@@ -122,7 +122,7 @@ void TestCommandLine::damagedSettingsGiveDefaults_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("setAside");
     QTest::newRow("broken section") << QByteArray("[General\nlanguage=en\n") << true;
-    QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe[[[\x01=\n=\n", 13) << false;
+    QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe[[[\x01=\n=\n", 11) << false;
     QTest::newRow("unknown language value") << QByteArray("[General]\nlanguage=klingon\n") << false;
     QTest::newRow("empty file") << QByteArray() << false;
 }
