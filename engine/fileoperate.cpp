@@ -17,7 +17,7 @@
 #include <windows.h>
 #endif
 
-Q_LOGGING_CATEGORY(lcEngine, "voltaryx.engine")
+Q_LOGGING_CATEGORY(lcEngine, "voltaryx.engine", QtInfoMsg)
 
 bool FileOperate::syncFolders = true;
 

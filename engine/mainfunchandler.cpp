@@ -1,6 +1,7 @@
 #include "mainfunchandler.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -1000,7 +1001,12 @@ void MainFuncHandler::writeLog(int ch, const QString &title, const QString &text
     const QString &path = logFileNames[ch];
     if (QFileInfo(path).size() > kLogSizeLimit) {
         qCDebug(lcEngine) << "CH - " << ch << " log file size out limit ！";
-        fileOperate.removeFile(path);
+        // One previous generation stays beside the file; without it the cap
+        // still holds.
+        const QString previous = rotatedLogName(path);
+        fileOperate.removeFile(previous);
+        if (!QFile::rename(path, previous))
+            fileOperate.removeFile(path);
     }
     // One entry is one line, whatever line ends a command or a reply holds.
     auto flat = [](QString s) {
@@ -1012,6 +1018,11 @@ void MainFuncHandler::writeLog(int ch, const QString &title, const QString &text
     fileOperate.appendText(line, path);
     qCDebug(lcEngine) << "写入日志size :" << line.size();
     qCDebug(lcEngine) << ch << " 通道 log size :" << QFileInfo(path).size();
+}
+
+QString MainFuncHandler::rotatedLogName(const QString &path)
+{
+    return path + QStringLiteral(".1");
 }
 
 void MainFuncHandler::logStart()

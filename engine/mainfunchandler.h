@@ -22,6 +22,8 @@ public:
     static constexpr int kFileCount = 100;
     static constexpr int kMaxRuns = 100;
     static constexpr qint64 kLogSizeLimit = 10000000;
+    // The previous generation of a channel log that reached the limit.
+    static QString rotatedLogName(const QString &logPath);
     static constexpr quint16 kCallMissLimit = 200;
     // The largest files the program itself writes. A procedure entry is at
     // most "/09,9,99959,999.99,999.99,"; a download has at most 9999
