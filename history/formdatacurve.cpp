@@ -30,7 +30,7 @@ FormDataCurve::FormDataCurve(QWidget *parent, quint16 maxChannel)
     , maxChannel(qMin<quint16>(maxChannel, 99))
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("Curve View"));
+    setWindowTitle(tr("Curve View"));
     setWindowFlags(windowFlags() | Qt::Dialog);
 
     chart = new MyChartView(ui->widget);

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <limits>
 
-Q_LOGGING_CATEGORY(lcHistory, "voltaryx.history")
+Q_LOGGING_CATEGORY(lcHistory, "voltaryx.history", QtInfoMsg)
 
 SqlChannelInfo sqlChannelInfoList[kRecordCount];
 quint64 sqlChannelRowsWritten[kRecordCount] = {};

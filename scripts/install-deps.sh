@@ -8,10 +8,12 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config file ccache
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5charts5-dev
+  qttools5-dev qttools5-dev-tools
   libqt5sql5-sqlite
   fonts-wqy-microhei
   xvfb xauth
   poppler-utils
+  help2man
   libbenchmark-dev
 )
 # The fuzz targets need clang with its sanitizer runtimes.
@@ -21,7 +23,7 @@ for arg in "$@"; do
     # Qt Charts on Qt 6 needs the OpenGL module's development files.
     qt6) packages+=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev qt6-5compat-dev
                     libqt6opengl6-dev libxkbcommon-dev libqt6sql6-sqlite
-                    faketime sqlite3) ;;
+                    qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools faketime sqlite3) ;;
   esac
 done
 

@@ -268,6 +268,10 @@ void TesterSim::handleLine(const QByteArray &line)
         writeAt(at, r.bytes);
         return;
     }
+    case SimDevice::Held:
+        ++ignored;
+        emit requestHeld(r.channel, r.cmd);
+        return;
     case SimDevice::Reply:
         break;
     }

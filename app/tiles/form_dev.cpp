@@ -1,5 +1,6 @@
 #include "form_dev.h"
 
+#include "applog.h"
 #include "ui_form_dev.h"
 
 #include <QDateTime>
@@ -201,5 +202,5 @@ void Form_Dev::mousePressEvent(QMouseEvent *event)
     if (voltage() == 0.0)
         return;
     setSelected(!selected);
-    qDebug() << ui->label_channel->text() << " 被点击... ";
+    qCDebug(lcApp) << ui->label_channel->text() << " 被点击... ";
 }

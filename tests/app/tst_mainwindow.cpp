@@ -220,7 +220,16 @@ void TestMainWindow::connectionPictures()
     auto pic = [&](int n) { return w.findChild<QLabel *>(QStringLiteral("label_connectStateImage%1").arg(n))->isVisible(); };
     w.sysTimeHandler();
     QVERIFY(pic(1) && pic(2) && !pic(3));
+    // A channel counted online with no port open, or before any answer on
+    // it, is no link.
     w.replyRecords()[2].connectCnt = 5;
+    w.sysTimeHandler();
+    QVERIFY(pic(1) && pic(2) && !pic(3));
+    w.handlePortList({QStringLiteral("ttyTEST")});
+    w.handleOpenPortRes(true);
+    w.sysTimeHandler();
+    QVERIFY(pic(1) && pic(2) && !pic(3));
+    w.handleRecvData(frameBody(QStringLiteral("029S1700000000W0000000100")));
     w.sysTimeHandler();
     QVERIFY(pic(3));
     const bool first = pic(1);

@@ -26,4 +26,8 @@ check "absolute XDG_DATA_HOME" "$got" "$root/xdg/voltaryx"
 got=$(cd "$root" && env HOME="$root/home" XDG_DATA_HOME=rel "$root/usr/bin/voltaryx" 2>&1)
 check "relative XDG_DATA_HOME ignored" "$got" "$root/home/.local/share/voltaryx"
 [ -e "$root/rel" ] && { echo "FAIL relative folder created"; fail=1; }
+rm -rf "$root/home/.local"
+got=$(cd / && env -u XDG_DATA_HOME HOME="$root/home" "$root/usr/bin/voltaryx" --help 2>&1)
+check "--help runs where it is asked" "$got" "/"
+[ -e "$root/home/.local" ] && { echo "FAIL --help created a folder"; fail=1; }
 exit $fail
