@@ -19,6 +19,8 @@
 #include "mychartview.h"
 #include "mylineseries.h"
 
+#include "guimeter.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,37 +81,6 @@ struct Stats
     double worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
-// Times every top-level event; keeps the ones of one chosen receiver apart.
-class LagApp : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (depth > 0 || !watch)
-            return QApplication::notify(receiver, event);
-        ++depth;
-        QElapsedTimer t;
-        t.start();
-        const bool r = QApplication::notify(receiver, event);
-        const double ms = t.nsecsElapsed() / 1e6;
-        --depth;
-        if (ms > longest) {
-            longest = ms;
-            longestWhat = QStringLiteral("%1 %2 (event %3)").arg(receiver->metaObject()->className(), receiver->objectName()).arg(event->type());
-        }
-        if (receiver == tracked && event->type() == QEvent::Timer)
-            trackedStats.add(ms);
-        return r;
-    }
-    bool watch = false;
-    int depth = 0;
-    double longest = 0;
-    QString longestWhat;
-    QObject *tracked = nullptr;
-    Stats trackedStats;
-};
-
 static void writeConfig(int channels, int period)
 {
     QFile f(QStringLiteral("zqconfig.txt"));
@@ -160,7 +131,7 @@ static void screenshot(const QString &file, QWidget *w)
     shot.save(file);
 }
 
-static int runLive(LagApp &app, QCommandLineParser &p, QTextStream &out)
+static int runLive(MeterApp &app, QCommandLineParser &p, QTextStream &out)
 {
     const int channels = p.value("channels").toInt();
     const int period = p.value("period").toInt();
@@ -220,7 +191,8 @@ static int runLive(LagApp &app, QCommandLineParser &p, QTextStream &out)
     QTest::qWait(3000);
 
     app.tracked = curve->liveTickTimer();
-    app.watch = true;
+    GuiLoad load(app);
+    load.start();
     int sent = 0;
     QObject::connect(&w, &MainWindow::sendCmd, [&sent] { ++sent; });
     out << "second  commands/s  rss_kb  points(ch1)\n";
@@ -236,17 +208,18 @@ static int runLive(LagApp &app, QCommandLineParser &p, QTextStream &out)
         out.flush();
         sent = 0;
     }
-    app.watch = false;
+    load.stop();
     const double rate = total * 1000.0 / t.elapsed();
     const double ideal = 1000.0 / period;
     out << QStringLiteral("curve window live tick (%1 ticks): median %2 ms, worst %3 ms\n")
-               .arg(app.trackedStats.ms.size()).arg(app.trackedStats.median(), 0, 'f', 3).arg(app.trackedStats.worst(), 0, 'f', 2);
+               .arg(app.trackedMs.size()).arg(medianOf(app.trackedMs), 0, 'f', 3).arg(worstOf(app.trackedMs), 0, 'f', 2);
     out << QStringLiteral("commands per second: %1 of %2 (%3%)\n").arg(rate, 0, 'f', 2).arg(ideal, 0, 'f', 2).arg(100.0 * rate / ideal, 0, 'f', 1);
-    out << QStringLiteral("longest GUI-thread event: %1 ms (%2)\n").arg(app.longest, 0, 'f', 1).arg(app.longestWhat);
+    out << load.report(QStringLiteral("live, curve window open"));
 
     if (p.isSet("screenshot")) {
-        // Three channels shown, a hover on the middle of channel 2's voltage.
         curve->findChild<QPushButton *>(QStringLiteral("pushButton_show"))->click();
+        screenshot(p.value("screenshot") + QStringLiteral("-all.png"), curve);
+        // Three channels shown, a hover on the middle of channel 2's voltage.
         for (int ch = 4; ch <= channels; ++ch)
             curve->channelBox(ch)->setChecked(false);
         QTest::qWait(400);
@@ -257,8 +230,8 @@ static int runLive(LagApp &app, QCommandLineParser &p, QTextStream &out)
             QCursor::setPos(seriesPointOnScreen(view, s, i).toPoint());
             view->handleHovered(s->getHoverName(), s->at(i), true);
         }
-        screenshot(p.value("screenshot"), curve);
-        out << "screenshot " << p.value("screenshot") << "\n";
+        screenshot(p.value("screenshot") + QStringLiteral("-3.png"), curve);
+        out << "screenshots " << p.value("screenshot") << "-*.png\n";
     }
     w.findChild<QPushButton *>(QStringLiteral("pushButton_disconnect"))->click();
     QTest::qWait(200);
@@ -335,6 +308,17 @@ static int runFill(QCommandLineParser &p, QTextStream &out)
         curve.grab();
         extend.add(t.nsecsElapsed() / 1e6);
     }
+    // One live row on every channel, inside the time axis, and the redraw.
+    Stats live;
+    for (int i = 0; i < 5; ++i) {
+        const quint32 at = view->timeLength() * 60 - 30 + quint32(i);
+        t.restart();
+        for (int ch = 1; ch <= channels; ++ch)
+            view->addPoint(quint16(ch), at, 7.6, 1.5, 1.0);
+        curve.grab();
+        live.add(t.nsecsElapsed() / 1e6);
+    }
+    out << QStringLiteral("%1 live rows with their redraw: %2 ms (median)\n").arg(channels).arg(live.median(), 0, 'f', 1);
     out << QStringLiteral("time axis extension: %1 ms alone, %2 ms with its redraw (medians)\n").arg(extendOnly.median(), 0, 'f', 1).arg(extend.median(), 0, 'f', 1);
     out << QStringLiteral("%1 channels x %4 points x 3 series: filled in %2 ms, one redraw %3 ms\n").arg(channels).arg(fillMs).arg(drawMs).arg(points);
     out << QStringLiteral("resident memory: %1 MB before the window, %2 MB with the empty window, %3 MB with the points\n")
@@ -344,7 +328,7 @@ static int runFill(QCommandLineParser &p, QTextStream &out)
 
 // History mode beside polling: 99 cycle runs whose current procedure holds
 // 17,280 rows (24 hours at 5 s) are loaded while the main window polls.
-static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
+static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
 {
     const int channels = p.value("channels").toInt();
     const int period = p.value("period").toInt();
@@ -395,7 +379,8 @@ static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
     const int paintsBefore = curve->chartView()->paintCount();
     const double paintMsBefore = curve->chartView()->totalPaintMs();
     app.tracked = curve->loaderTimer();
-    app.watch = true;
+    GuiLoad load(app);
+    load.start();
     QElapsedTimer total;
     total.start();
     QElapsedTimer first;
@@ -411,17 +396,17 @@ static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
         }
     }
     const qint64 loadMs = total.elapsed();
-    app.watch = false;
+    load.stop();
     const double rate = sent * 1000.0 / loadMs;
     const double ideal = 1000.0 / period;
-    app.trackedStats.add(firstMs);
+    app.trackedMs.push_back(firstMs);
     out << QStringLiteral("loaded %1 channels x %2 rows (%3 points each) in %4 s, %5 passes\n")
                .arg(channels).arg(rows).arg(curve->chartView()->voltageSeries(1)->count()).arg(loadMs / 1000.0, 0, 'f', 1)
-               .arg(app.trackedStats.ms.size());
+               .arg(app.trackedMs.size());
     out << QStringLiteral("loader pass on the GUI thread: first %1 ms, median %2 ms, longest %3 ms\n")
-               .arg(firstMs, 0, 'f', 1).arg(app.trackedStats.median(), 0, 'f', 1).arg(app.trackedStats.worst(), 0, 'f', 1);
+               .arg(firstMs, 0, 'f', 1).arg(medianOf(app.trackedMs), 0, 'f', 1).arg(worstOf(app.trackedMs), 0, 'f', 1);
     out << QStringLiteral("commands per second during the load: %1 of %2 (%3%)\n").arg(rate, 0, 'f', 2).arg(ideal, 0, 'f', 2).arg(100.0 * rate / ideal, 0, 'f', 1);
-    out << QStringLiteral("longest GUI-thread event: %1 ms (%2)\n").arg(app.longest, 0, 'f', 1).arg(app.longestWhat);
+    out << load.report(QStringLiteral("history load"));
     out << QStringLiteral("resident memory after the load: %1 MB\n").arg(residentKb() / 1024.0, 0, 'f', 1);
     out << QStringLiteral("chart redraws during the load: %1, %2 ms in all, last %3 ms\n")
                .arg(curve->chartView()->paintCount() - paintsBefore).arg(curve->chartView()->totalPaintMs() - paintMsBefore, 0, 'f', 0)
@@ -452,7 +437,7 @@ static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
 
 // A curve window opened when 99 running channels have recorded 24 hours:
 // how long the live view takes to catch up, and what its ticks cost.
-static int runCatchUp(LagApp &app, QCommandLineParser &p, QTextStream &out)
+static int runCatchUp(MeterApp &app, QCommandLineParser &p, QTextStream &out)
 {
     const int channels = p.value("channels").toInt();
     const quint32 rows = qBound(1u, p.value("points").toUInt(), 17280u);
@@ -469,7 +454,8 @@ static int runCatchUp(LagApp &app, QCommandLineParser &p, QTextStream &out)
     FormDataCurve curve(nullptr, quint16(channels));
     curve.resize(1400, 860);
     app.tracked = curve.liveTickTimer();
-    app.watch = true;
+    GuiLoad load(app);
+    load.start();
     QElapsedTimer t;
     t.start();
     waitFor([&] {
@@ -480,20 +466,20 @@ static int runCatchUp(LagApp &app, QCommandLineParser &p, QTextStream &out)
     }, 600000);
     const qint64 ms = t.elapsed();
     QTest::qWait(3000);
-    app.watch = false;
+    load.stop();
     out << QStringLiteral("caught up with %1 channels x %2 rows in %3 s (%4 points each)\n")
                .arg(channels).arg(rows).arg(ms / 1000.0, 0, 'f', 1).arg(curve.chartView()->voltageSeries(1)->count());
     out << QStringLiteral("live tick while catching up (%1 ticks): median %2 ms, worst %3 ms\n")
-               .arg(app.trackedStats.ms.size()).arg(app.trackedStats.median(), 0, 'f', 1).arg(app.trackedStats.worst(), 0, 'f', 1);
-    out << QStringLiteral("longest GUI-thread event: %1 ms (%2); chart redraws %3, last %4 ms\n")
-               .arg(app.longest, 0, 'f', 1).arg(app.longestWhat).arg(curve.chartView()->paintCount()).arg(curve.chartView()->lastPaintMs(), 0, 'f', 1);
+               .arg(app.trackedMs.size()).arg(medianOf(app.trackedMs), 0, 'f', 1).arg(worstOf(app.trackedMs), 0, 'f', 1);
+    out << QStringLiteral("chart redraws %1, last %2 ms\n").arg(curve.chartView()->paintCount()).arg(curve.chartView()->lastPaintMs(), 0, 'f', 1);
+    out << load.report(QStringLiteral("catching up"));
     out << QStringLiteral("resident memory: %1 MB\n").arg(residentKb() / 1024.0, 0, 'f', 1);
     return 0;
 }
 
 int main(int argc, char **argv)
 {
-    LagApp app(argc, argv);
+    MeterApp app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QCommandLineParser p;
     p.addOptions({{"mode", "live, hover, fill or load", "mode", "live"},
