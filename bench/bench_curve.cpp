@@ -10,6 +10,7 @@
 //   bench_curve --mode live --sim <voltaryx-sim> [--seconds 60] [--channels 99]
 //               [--period 30] [--speed 60] [--screenshot file.png]
 //   bench_curve --mode hover|fill|load [--channels 99] [--screenshot file.png]
+#include "curvelayer.h"
 #include "form_dev.h"
 #include "formdatacurve.h"
 #include "filedialogs.h"
@@ -43,6 +44,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -113,9 +115,8 @@ static void writeDay(const QString &base, const QString &table, quint32 rows, bo
     SqliteDataHandler::removeConnection(base);
 }
 
-static QPointF seriesPointOnScreen(MyChartView *view, MyLineSeries *s, int index)
+static QPointF seriesPointOnScreen(MyChartView *view, MyLineSeries *s, const QPointF &value)
 {
-    const QPointF value = s->at(index);
     const QPointF inChart = view->chart()->mapToPosition(value, s);
     const QPoint inView = view->mapFromScene(view->chart()->mapToScene(inChart));
     return view->viewport()->mapToGlobal(inView);
@@ -204,7 +205,7 @@ static int runLive(MeterApp &app, QCommandLineParser &p, QTextStream &out)
         QTest::qWait(int(s * 1000 - t.elapsed()));
         total += sent;
         if (s % 10 == 0 || s == seconds)
-            out << s << "  " << sent << "  " << residentKb() << "  " << curve->chartView()->voltageSeries(1)->count() << "\n";
+            out << s << "  " << sent << "  " << residentKb() << "  " << curve->chartView()->pointCount(1) << "\n";
         out.flush();
         sent = 0;
     }
@@ -225,10 +226,11 @@ static int runLive(MeterApp &app, QCommandLineParser &p, QTextStream &out)
         QTest::qWait(400);
         MyChartView *view = curve->chartView();
         MyLineSeries *s = view->voltageSeries(2);
-        if (s->count() > 2) {
-            const int i = s->count() * 2 / 3;
-            QCursor::setPos(seriesPointOnScreen(view, s, i).toPoint());
-            view->handleHovered(s->getHoverName(), s->at(i), true);
+        const QVector<QPointF> pts = view->points(2, CurveStore::Voltage);
+        if (pts.size() > 2) {
+            const QPointF at = pts[pts.size() * 2 / 3];
+            QCursor::setPos(seriesPointOnScreen(view, s, at).toPoint());
+            view->handleHovered(s->getHoverName(), at, true);
         }
         screenshot(p.value("screenshot") + QStringLiteral("-3.png"), curve);
         out << "screenshots " << p.value("screenshot") << "-*.png\n";
@@ -267,7 +269,45 @@ static int runHover(QTextStream &out)
     return 0;
 }
 
-static int runFill(QCommandLineParser &p, QTextStream &out)
+// Waits until the picture on screen covers every change made; the time
+// it took.
+static double untilShown(MyChartView *view)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!view->isPictureCurrent() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// What a change costs: the GUI thread's own work for it (the change, the
+// longest event until its picture is shown, and one repaint of the window),
+// and how long until the picture is there.
+struct ChangeCost
+{
+    Stats gui;
+    Stats ready;
+    void measure(MeterApp &app, FormDataCurve &curve, const std::function<void()> &change)
+    {
+        GuiLoad load(app);
+        load.start();
+        QElapsedTimer t;
+        t.start();
+        change();
+        const double changeMs = t.nsecsElapsed() / 1e6;
+        const double readyMs = untilShown(curve.chartView());
+        load.stop();
+        t.restart();
+        curve.repaint();
+        const double paintMs = t.nsecsElapsed() / 1e6;
+        gui.add(changeMs + std::max(load.longestEventMs(), paintMs));
+        ready.add(readyMs);
+    }
+    QString text() { return QStringLiteral("GUI thread %1 ms, picture shown after %2 ms (medians)").arg(gui.median(), 0, 'f', 1).arg(ready.median(), 0, 'f', 1); }
+};
+
+static int runFill(MeterApp &app, QCommandLineParser &p, QTextStream &out)
 {
     const int channels = p.value("channels").toInt();
     const quint32 points = qBound(1u, p.value("points").toUInt(), 17280u);
@@ -294,35 +334,44 @@ static int runFill(QCommandLineParser &p, QTextStream &out)
         view->addPoints(quint16(ch), rows);
     }
     const qint64 fillMs = t.elapsed();
+    untilShown(view);
     QTest::qWait(500);
-    t.restart();
-    curve.grab();
-    const qint64 drawMs = t.elapsed();
-    // One more point past the end of the time axis, and the redraw after it.
-    Stats extend;
-    Stats extendOnly;
+    // A new picture: the voltage axis grows, every curve is drawn afresh.
+    ChangeCost fresh;
+    for (int i = 0; i < 5; ++i)
+        fresh.measure(app, curve, [&] { view->adjustVolAxis(view->volAxis()->max() + 0.05); });
+    // The same picture shown again.
+    Stats repaint;
     for (int i = 0; i < 5; ++i) {
         t.restart();
-        view->addPoint(1, view->timeLength() * 60 + 1, 7.5, 1.5, 1.0);
-        extendOnly.add(t.nsecsElapsed() / 1e6);
-        curve.grab();
-        extend.add(t.nsecsElapsed() / 1e6);
+        curve.repaint();
+        repaint.add(t.nsecsElapsed() / 1e6);
     }
-    // One live row on every channel, inside the time axis, and the redraw.
-    Stats live;
+    // One live row on every channel, inside the time axis.
+    ChangeCost live;
     for (int i = 0; i < 5; ++i) {
         const quint32 at = view->timeLength() * 60 - 30 + quint32(i);
-        t.restart();
-        for (int ch = 1; ch <= channels; ++ch)
-            view->addPoint(quint16(ch), at, 7.6, 1.5, 1.0);
-        curve.grab();
-        live.add(t.nsecsElapsed() / 1e6);
+        live.measure(app, curve, [&] {
+            for (int ch = 1; ch <= channels; ++ch)
+                view->addPoint(quint16(ch), at, 7.6, 1.5, 1.0);
+        });
     }
-    out << QStringLiteral("%1 live rows with their redraw: %2 ms (median)\n").arg(channels).arg(live.median(), 0, 'f', 1);
-    out << QStringLiteral("time axis extension: %1 ms alone, %2 ms with its redraw (medians)\n").arg(extendOnly.median(), 0, 'f', 1).arg(extend.median(), 0, 'f', 1);
-    out << QStringLiteral("%1 channels x %4 points x 3 series: filled in %2 ms, one redraw %3 ms\n").arg(channels).arg(fillMs).arg(drawMs).arg(points);
-    out << QStringLiteral("resident memory: %1 MB before the window, %2 MB with the empty window, %3 MB with the points\n")
+    // One more point past the end of the time axis.
+    ChangeCost extend;
+    for (int i = 0; i < 5; ++i)
+        extend.measure(app, curve, [&] { view->addPoint(1, view->timeLength() * 60 + 1, 7.5, 1.5, 1.0); });
+    out << QStringLiteral("%1 channels x %2 points x 3 curves, filled in %3 ms\n").arg(channels).arg(points).arg(fillMs);
+    out << QStringLiteral("new picture: %1; last drawing %2 ms on its thread\n").arg(fresh.text()).arg(view->curveLayer()->lastRenderMs(), 0, 'f', 1);
+    out << QStringLiteral("repaint, data unchanged: %1 ms (median)\n").arg(repaint.median(), 0, 'f', 1);
+    out << QStringLiteral("%1 live rows: %2\n").arg(channels).arg(live.text());
+    out << QStringLiteral("time axis extension by one minute: %1\n").arg(extend.text());
+    out << QStringLiteral("curve store: %1 MB; resident memory: %2 MB before the window, %3 MB with the empty window, %4 MB with the points\n")
+               .arg(view->curveStore().bytes() / 1048576.0, 0, 'f', 1)
                .arg(before / 1024.0, 0, 'f', 1).arg(empty / 1024.0, 0, 'f', 1).arg(residentKb() / 1024.0, 0, 'f', 1);
+    if (p.isSet("screenshot")) {
+        curve.show();
+        screenshot(p.value("screenshot"), &curve);
+    }
     return 0;
 }
 
@@ -401,7 +450,7 @@ static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
     const double ideal = 1000.0 / period;
     app.trackedMs.push_back(firstMs);
     out << QStringLiteral("loaded %1 channels x %2 rows (%3 points each) in %4 s, %5 passes\n")
-               .arg(channels).arg(rows).arg(curve->chartView()->voltageSeries(1)->count()).arg(loadMs / 1000.0, 0, 'f', 1)
+               .arg(channels).arg(rows).arg(curve->chartView()->pointCount(1)).arg(loadMs / 1000.0, 0, 'f', 1)
                .arg(app.trackedMs.size());
     out << QStringLiteral("loader pass on the GUI thread: first %1 ms, median %2 ms, longest %3 ms\n")
                .arg(firstMs, 0, 'f', 1).arg(medianOf(app.trackedMs), 0, 'f', 1).arg(worstOf(app.trackedMs), 0, 'f', 1);
@@ -415,10 +464,11 @@ static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
         curve->findChild<QPushButton *>(QStringLiteral("pushButton_show"))->click();
         MyChartView *view = curve->chartView();
         MyLineSeries *s = view->voltageSeries(2);
-        if (s->count() > 2) {
-            const int i = s->count() / 2;
-            QCursor::setPos(seriesPointOnScreen(view, s, i).toPoint());
-            view->handleHovered(s->getHoverName(), s->at(i), true);
+        const QVector<QPointF> pts = view->points(2, CurveStore::Voltage);
+        if (pts.size() > 2) {
+            const QPointF at = pts[pts.size() / 2];
+            QCursor::setPos(seriesPointOnScreen(view, s, at).toPoint());
+            view->handleHovered(s->getHoverName(), at, true);
         }
         screenshot(p.value("screenshot") + QStringLiteral("-loaded.png"), curve);
         curve->findChild<QPushButton *>(QStringLiteral("pushButton_next"))->click();
@@ -468,7 +518,7 @@ static int runCatchUp(MeterApp &app, QCommandLineParser &p, QTextStream &out)
     QTest::qWait(3000);
     load.stop();
     out << QStringLiteral("caught up with %1 channels x %2 rows in %3 s (%4 points each)\n")
-               .arg(channels).arg(rows).arg(ms / 1000.0, 0, 'f', 1).arg(curve.chartView()->voltageSeries(1)->count());
+               .arg(channels).arg(rows).arg(ms / 1000.0, 0, 'f', 1).arg(curve.chartView()->pointCount(1));
     out << QStringLiteral("live tick while catching up (%1 ticks): median %2 ms, worst %3 ms\n")
                .arg(app.trackedMs.size()).arg(medianOf(app.trackedMs), 0, 'f', 1).arg(worstOf(app.trackedMs), 0, 'f', 1);
     out << QStringLiteral("chart redraws %1, last %2 ms\n").arg(curve.chartView()->paintCount()).arg(curve.chartView()->lastPaintMs(), 0, 'f', 1);
@@ -500,7 +550,7 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("hover"))
         return runHover(out);
     if (mode == QLatin1String("fill"))
-        return runFill(p, out);
+        return runFill(app, p, out);
     if (mode == QLatin1String("catchup"))
         return runCatchUp(app, p, out);
     if (mode == QLatin1String("load"))
