@@ -287,24 +287,36 @@ static double untilShown(MyChartView *view)
 struct ChangeCost
 {
     Stats gui;
+    Stats guiCpu;
     Stats ready;
+    Stats idle;
     void measure(MeterApp &app, FormDataCurve &curve, const std::function<void()> &change)
     {
         GuiLoad load(app);
         load.start();
         QElapsedTimer t;
         t.start();
+        double cpu = threadCpuMs();
         change();
         const double changeMs = t.nsecsElapsed() / 1e6;
+        const double changeCpu = threadCpuMs() - cpu;
         const double readyMs = untilShown(curve.chartView());
         load.stop();
         t.restart();
+        cpu = threadCpuMs();
         curve.repaint();
         const double paintMs = t.nsecsElapsed() / 1e6;
+        const double paintCpu = threadCpuMs() - cpu;
         gui.add(changeMs + std::max(load.longestEventMs(), paintMs));
+        guiCpu.add(changeCpu + std::max(load.longestEventCpuMs(), paintCpu));
         ready.add(readyMs);
+        idle.add(load.idleGapMs());
     }
-    QString text() { return QStringLiteral("GUI thread %1 ms, picture shown after %2 ms (medians)").arg(gui.median(), 0, 'f', 1).arg(ready.median(), 0, 'f', 1); }
+    QString text()
+    {
+        return QStringLiteral("GUI thread %1 ms (CPU %2 ms), picture shown after %3 ms (medians; idle thread's gap %4 ms)")
+            .arg(gui.median(), 0, 'f', 1).arg(guiCpu.median(), 0, 'f', 1).arg(ready.median(), 0, 'f', 1).arg(idle.median(), 0, 'f', 1);
+    }
 };
 
 static int runFill(MeterApp &app, QCommandLineParser &p, QTextStream &out)

@@ -1,7 +1,9 @@
 // What the program's own work costs the GUI thread, measured so that it
 // means something on a shared machine:
 //   - the longest single event the GUI thread delivered (time inside
-//     QApplication::notify, outermost events only), with its receiver;
+//     QApplication::notify, outermost events only), with its receiver, in
+//     wall time and in the thread's own CPU time (a busy shared machine
+//     stretches the first, not the second);
 //   - the longest gap between the ticks of a 2 ms GUI-thread timer (what an
 //     operator feels, but also every time the machine took the core away);
 //   - the longest gap an idle thread that only sleeps 2 ms sees, in the same
@@ -13,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,6 +24,15 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
+inline double threadCpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 class MeterApp : public QApplication
 {
 public:
@@ -28,14 +40,17 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (depth > 0 || !watch)
+        // Events of the workers' threads pass through here too.
+        if (!watch || QThread::currentThread() != thread() || depth > 0)
             return QApplication::notify(receiver, event);
         ++depth;
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpuMs();
         const int type = event->type();
         const bool r = QApplication::notify(receiver, event);
         const double ms = t.nsecsElapsed() / 1e6;
+        longestEventCpuMs = std::max(longestEventCpuMs, threadCpuMs() - cpu0);
         --depth;
         if (ms > longestEventMs) {
             longestEventMs = ms;
@@ -49,6 +64,7 @@ public:
     void resetEvents()
     {
         longestEventMs = 0;
+        longestEventCpuMs = 0;
         longestWhat.clear();
         trackedMs.clear();
     }
@@ -56,6 +72,7 @@ public:
     bool watch = false;
     int depth = 0;
     double longestEventMs = 0;
+    double longestEventCpuMs = 0;
     QString longestWhat;
     QObject *tracked = nullptr;    // timer events of this object are kept apart
     std::vector<double> trackedMs;
@@ -157,14 +174,16 @@ public:
     void stop() { app.watch = false; }
     QString report(const QString &what) const
     {
-        return QStringLiteral("%1: longest GUI-thread event %2 ms (%3); longest tick gap %4 ms; idle thread's longest gap %5 ms\n")
+        return QStringLiteral("%1: longest GUI-thread event %2 ms (%3), longest in CPU time %6 ms; longest tick gap %4 ms; idle thread's longest gap %5 ms\n")
             .arg(what)
             .arg(app.longestEventMs, 0, 'f', 1)
             .arg(app.longestWhat.isEmpty() ? QStringLiteral("none") : app.longestWhat)
             .arg(ticks.worstMs(), 0, 'f', 1)
-            .arg(idle.worstMs(), 0, 'f', 1);
+            .arg(idle.worstMs(), 0, 'f', 1)
+            .arg(app.longestEventCpuMs, 0, 'f', 1);
     }
     double longestEventMs() const { return app.longestEventMs; }
+    double longestEventCpuMs() const { return app.longestEventCpuMs; }
     double tickGapMs() const { return ticks.worstMs(); }
     double idleGapMs() const { return idle.worstMs(); }
 

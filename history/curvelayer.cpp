@@ -46,7 +46,8 @@ CurveLayer::CurveLayer(QChart *chart, const CurveStore *store, MyLineSeries *con
     renderer = new CurveRenderer;
     renderer->moveToThread(&thread);
     connect(renderer, &CurveRenderer::rendered, this, &CurveLayer::handleRendered, Qt::QueuedConnection);
-    thread.start();
+    // Below the GUI thread and the serial worker where the system allows.
+    thread.start(QThread::LowPriority);
     connect(chart, &QChart::plotAreaChanged, this, &CurveLayer::followPlotArea);
     for (int k = 0; k < 3; ++k)
         for (int ch = 0; ch < CurveStore::kChannels; ++ch)

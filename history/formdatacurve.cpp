@@ -441,6 +441,9 @@ void FormDataCurve::getSqlDataAndPlotHandler()
         loadStarted = true;
         loadNumber = loader->start(loadSources);
     }
+    // Axis ranges follow the rows handed over since the last pass: one
+    // change (and one fresh picture) per pass, not per batch.
+    chart->applyGrowth();
     showProgressBar(rowsRead, rowsTotal);
 }
 
@@ -448,9 +451,11 @@ void FormDataCurve::handleRowsLoaded(quint64 load, quint16 channel, QVector<Save
 {
     if (load != loadNumber || !plotting || !channelInRange(channel))
         return;
-    chart->addPoints(channel, rows);
+    chart->growFor(rows);
+    chart->appendRows(channel, rows);
     rowsRead += passed;
-    showProgressBar(rowsRead, rowsTotal);
+    if (!loadTimer->isActive())
+        loadTimer->start(kLoaderMs);
 }
 
 void FormDataCurve::handleChannelLoaded(quint64 load, quint16 channel)
@@ -464,6 +469,8 @@ void FormDataCurve::handleLoadFinished(quint64 load)
 {
     if (load != loadNumber || !plotting)
         return;
+    loadTimer->stop();
+    chart->applyGrowth();
     setLoadControlsEnabled(true);
     ui->label_state->setText(QStringLiteral("data curve"));
     plotting = false;

@@ -18,7 +18,8 @@ HistoryLoader::HistoryLoader(QObject *parent)
     connect(worker, &HistoryLoadWorker::rowsLoaded, this, &HistoryLoader::rowsLoaded, Qt::QueuedConnection);
     connect(worker, &HistoryLoadWorker::channelLoaded, this, &HistoryLoader::channelLoaded, Qt::QueuedConnection);
     connect(worker, &HistoryLoadWorker::finished, this, &HistoryLoader::finished, Qt::QueuedConnection);
-    thread.start();
+    // Below the GUI thread and the serial worker where the system allows.
+    thread.start(QThread::LowPriority);
 }
 
 HistoryLoader::~HistoryLoader()
@@ -109,6 +110,8 @@ void HistoryLoadWorker::load(quint64 number, const QVector<HistoryLoadSource> &s
             const quint64 passed = next - o.pos;
             o.pos = next;
             emit rowsLoaded(number, o.src.channel, rows, passed);
+            // Leave the cores to the GUI thread and the serial worker now and then.
+            QThread::yieldCurrentThread();
             if (o.pos >= end) {
                 o.done = true;
                 emit channelLoaded(number, o.src.channel);
