@@ -112,13 +112,16 @@ void CurveLayer::rowsRemoved()
     schedule();
 }
 
-// Changes made within one event go out as one job.
+// Changes made within one event go out as one job, and pictures follow
+// each other no faster than every kMinPictureMs: each one shown costs the
+// GUI thread a repaint of the chart.
 void CurveLayer::schedule()
 {
     if (postQueued)
         return;
     postQueued = true;
-    QTimer::singleShot(0, this, &CurveLayer::post);
+    const qint64 since = sincePost.isValid() ? sincePost.elapsed() : kMinPictureMs;
+    QTimer::singleShot(int(qMax<qint64>(0, kMinPictureMs - since)), this, &CurveLayer::post);
 }
 
 CurveRenderJob::Key CurveLayer::currentKey() const
@@ -139,6 +142,7 @@ CurveRenderJob::Key CurveLayer::currentKey() const
 void CurveLayer::post()
 {
     postQueued = false;
+    sincePost.start();
     CurveRenderJob job;
     job.key = currentKey();
     job.data = store->snapshot();

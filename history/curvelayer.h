@@ -4,6 +4,7 @@
 #include "curverenderer.h"
 #include "curvestore.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsObject>
 #include <QImage>
 #include <QThread>
@@ -24,6 +25,8 @@ public:
     CurveLayer(QtCharts::QChart *chart, const CurveStore *store, MyLineSeries *const *vol, MyLineSeries *const *cur,
                MyLineSeries *const *cap);
     ~CurveLayer() override;
+
+    static constexpr int kMinPictureMs = 80;
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
@@ -71,6 +74,7 @@ private:
     quint64 postedSerial = 0;
     quint64 shownSerial = 0;
     bool postQueued = false;
+    QElapsedTimer sincePost;
     double renderMs = 0;
     int hoverChannel = -1; // -1: no curve hovered
     int hoverKind = 0;
