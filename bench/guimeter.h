@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 #include <QTimer>
@@ -44,6 +45,9 @@ public:
         if (!watch || QThread::currentThread() != thread() || depth > 0)
             return QApplication::notify(receiver, event);
         ++depth;
+        // A receiver may delete itself while handling its event.
+        const QPointer<QObject> alive(receiver);
+        const char *className = receiver->metaObject()->className();
         QElapsedTimer t;
         t.start();
         const double cpu0 = threadCpuMs();
@@ -54,7 +58,9 @@ public:
         --depth;
         if (ms > longestEventMs) {
             longestEventMs = ms;
-            longestWhat = QStringLiteral("%1 %2, event %3").arg(receiver->metaObject()->className(), receiver->objectName()).arg(type);
+            longestWhat = QStringLiteral("%1 %2, event %3")
+                              .arg(QLatin1String(className), alive ? alive->objectName() : QStringLiteral("(deleted)"))
+                              .arg(type);
         }
         if (receiver == tracked && type == QEvent::Timer)
             trackedMs.push_back(ms);
