@@ -2,6 +2,7 @@
 
 #include "comserial.h"
 #include "form_dev.h"
+#include "labpublisher.h"
 #include "mainfunchandler.h"
 #include "protocol.h"
 #include "ui_mainwindow.h"
@@ -44,6 +45,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    delete publisher;
     deleteDevice();
     delete ui;
     ui = nullptr;
@@ -92,6 +94,7 @@ void MainWindow::init()
     setDiyInputsEnabled(false);
     setSetFieldsEnabled(false);
 
+    initPublisher();
     mainFuncHandler->loadDiyNames(diyNames);
     setDiyListNames();
 
@@ -422,6 +425,7 @@ void MainWindow::sysTimeHandler()
     }
     updateConnectPictures();
     mainFuncHandler->checkRunEnd(maxChannel, setInfoList, devInfoList);
+    publishChannelStates();
     updateVoltageExtremes();
     applyTileVisibility();
     updateButtonStates();

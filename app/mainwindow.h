@@ -16,6 +16,7 @@ class FormConfiguration;
 class FormDataCurve;
 class FormMakePDF;
 class FormSyncTime;
+class LabPublisher;
 class Form_Dev;
 class QueryForm;
 class SetChannelForm;
@@ -85,6 +86,7 @@ public:
     QTimer *pollTimer() const { return serialWorkTimer; }
     QTimer *housekeepingTimer() const { return sysTimer; }
     SqliteDataHandler &historyStore() { return sqliteDataHandler; }
+    LabPublisher *labPublisher() const { return publisher; }
 
     // Windows that drive the link themselves hold polling off while open;
     // it resumes when the last of them lets go, if it ran before and the
@@ -200,12 +202,15 @@ private:
     void updateServiceWindowMark();
     void setDiyListNames();
     int tileCount() const;
+    void initPublisher();
+    void publishChannelStates();
 
     Ui::MainWindow *ui;
     CmdInfo setInfoList[kRecordCount];
     CmdInfo devInfoList[kRecordCount];
     SqliteDataHandler sqliteDataHandler;
     MainFuncHandler *mainFuncHandler = nullptr;
+    LabPublisher *publisher = nullptr;
     ComSerial *comSerial = nullptr;
     QTimer *serialWorkTimer = nullptr;
     QTimer *sysTimer = nullptr;

@@ -65,10 +65,12 @@ void MainFuncHandler::handleReply(CmdInfo *setInfoList, CmdInfo *devInfoList, in
             // A packet that could not be stored is asked for again.
             if (!saveWorkData(n, workData))
                 break;
-            if (!last)
+            if (!last) {
                 S.recNo = static_cast<quint16>(R.recNo + 1);
-            else
+            } else {
                 S.cmd = 2;
+                emit runStored(static_cast<quint16>(n));
+            }
         }
         break;
     case 7:
@@ -235,8 +237,10 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
             bool ok = false;
             sections = runDirectorySections(ok);
         }
-        if (sections.at(ch).indexOf(QLatin1Char(':')) > 0)
+        if (sections.at(ch).indexOf(QLatin1Char(':')) > 0) {
             setInfoList[ch].cmd = 9;
+            emit runEnded(static_cast<quint16>(ch));
+        }
         runEndLatch[ch] = true;
     }
 }
