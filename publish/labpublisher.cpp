@@ -75,18 +75,24 @@ void LabPublisher::configure(const MqttSettings &s)
 
 void LabPublisher::stop(bool wait)
 {
-    if (!link)
-        return;
-    ++generation;
-    link->requestStop();
-    link = nullptr;
-    if (!wait)
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    else if (thread->wait(MqttLink::kProbeTimeoutMs + 3000))
-        delete thread;
-    // else: stuck in the system's connect; the process ends around it.
-    thread = nullptr;
-    queue.reset();
+    if (link) {
+        ++generation;
+        link->requestStop();
+        link = nullptr;
+        retiring.append(thread);
+        thread = nullptr;
+        queue.reset();
+    }
+    for (int i = retiring.size() - 1; i >= 0; --i) {
+        QThread *t = retiring.at(i);
+        if (wait)
+            t->wait(MqttLink::kProbeTimeoutMs + 3000);
+        // One stuck in the system's connect is left to end with the process.
+        if (t->isFinished()) {
+            delete t;
+            retiring.removeAt(i);
+        }
+    }
 }
 
 bool LabPublisher::isConnected() const

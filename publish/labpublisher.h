@@ -68,6 +68,7 @@ private:
     std::shared_ptr<PublishQueue> queue;
     MqttLink *link = nullptr;
     QThread *thread = nullptr;
+    QList<QThread *> retiring; // stopped, maybe still saying goodbye
     QString status;
     int channelCount = 0;
     quint64 nextSeq = 1;

@@ -205,6 +205,12 @@ bool MqttLink::connectOnce(QString &error)
     t.start();
     while (connack < 0 && t.elapsed() < kConnackTimeoutMs && !stopping) {
         rc = mosquitto_loop(mosq, 50, 1);
+        if (rc == MOSQ_ERR_CONN_REFUSED) {
+            // The refusing answer may end the loop before its callback ran.
+            if (connack < 0)
+                connack = settings.user.isEmpty() ? 5 : 4;
+            break;
+        }
         if (rc != MOSQ_ERR_SUCCESS) {
             error = settings.tls && rc == MOSQ_ERR_TLS
                 ? QStringLiteral("MQTT: TLS handshake with %1 failed (certificate or not a TLS port?)").arg(where())
@@ -219,7 +225,9 @@ bool MqttLink::connectOnce(QString &error)
         return false;
     }
     if (connack != 0) {
-        if (connack == 4 || connack == 5)
+        if (connack == 5 && settings.user.isEmpty())
+            error = QStringLiteral("MQTT: %1 refused the connection: not authorised (does it need a user name?)").arg(where());
+        else if (connack == 4 || connack == 5)
             error = QStringLiteral("MQTT: %1 refused the user name or password").arg(where());
         else
             error = QStringLiteral("MQTT: %1 refused the connection: %2")

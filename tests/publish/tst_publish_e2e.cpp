@@ -10,7 +10,11 @@
 #include "testersim.h"
 #include "windowfixture.h"
 
+#include <QCheckBox>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -65,6 +69,7 @@ private slots:
     void twoStationsThroughABrokerRestartAndTheLabPage();
     void badConfigurationIsSaidAndPollingGoesOn_data();
     void badConfigurationIsSaidAndPollingGoesOn();
+    void systemSetWindowConfiguresThePublisher();
 
 private:
     void setUpRun(int ch, int func);
@@ -337,6 +342,45 @@ void TestPublishE2E::badConfigurationIsSaidAndPollingGoesOn()
     QTest::qWait(1000);
     QVERIFY2(polls.count() > t.elapsed() / 30.0 * 0.8, qPrintable(QStringLiteral("%1 polls in %2 ms").arg(polls.count()).arg(t.elapsed())));
     QVERIFY(!win->labPublisher()->isConnected());
+}
+
+void TestPublishE2E::systemSetWindowConfiguresThePublisher()
+{
+    Broker broker;
+    QVERIFY(broker.start());
+    MqttSettings::setStartup(MqttSettings());
+    win.reset(new MainWindow);
+    QVERIFY(!win->labPublisher()->isActive());
+    QVERIFY(QMetaObject::invokeMethod(win.get(), "on_pushButton_dataAdjust_clicked"));
+    QWidget *conf = win->findChild<QWidget *>(QStringLiteral("FormConfiguration"));
+    QVERIFY(conf);
+    auto field = [conf](const char *name) { return conf->findChild<QLineEdit *>(QLatin1String(name)); };
+    auto *status = conf->findChild<QLabel *>(QStringLiteral("label_mqttStatus"));
+    auto *apply = conf->findChild<QPushButton *>(QStringLiteral("pushButton_mqttApply"));
+    conf->findChild<QCheckBox *>(QStringLiteral("checkBox_mqttEnabled"))->setChecked(true);
+    field("lineEdit_mqttHost")->setText(QStringLiteral("127.0.0.1"));
+    conf->findChild<QSpinBox *>(QStringLiteral("spinBox_mqttPort"))->setValue(broker.port);
+
+    // A name that is no topic level is refused before anything is stored.
+    field("lineEdit_mqttStation")->setText(QStringLiteral("rack/1"));
+    apply->click();
+    QVERIFY(status->text().contains(QStringLiteral("station name")));
+    QVERIFY(!QFile::exists(MqttSettings::fileName()));
+    QVERIFY(!win->labPublisher()->isActive());
+
+    field("lineEdit_mqttStation")->setText(QStringLiteral("rack-9"));
+    apply->click();
+    QTRY_VERIFY_WITH_TIMEOUT(win->labPublisher()->isConnected(), 20000);
+    QTRY_VERIFY(status->text().contains(QStringLiteral("publishing to 127.0.0.1:%1 as station \"rack-9\"").arg(broker.port)));
+    QCOMPARE(MqttSettings::load().station, QStringLiteral("rack-9"));
+    if (!qEnvironmentVariableIsEmpty("VOLTARYX_SCREENSHOTS"))
+        conf->grab().save(qEnvironmentVariable("VOLTARYX_SCREENSHOTS") + QStringLiteral("/formconfiguration-mqtt.png"));
+
+    // Switched off: the station says goodbye.
+    conf->findChild<QCheckBox *>(QStringLiteral("checkBox_mqttEnabled"))->setChecked(false);
+    apply->click();
+    QVERIFY(!win->labPublisher()->isActive());
+    QVERIFY(!MqttSettings::load().enabled);
 }
 
 QTEST_MAIN(TestPublishE2E)
