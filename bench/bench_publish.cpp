@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QPushButton>
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
     const int seconds = p.value("seconds").toInt();
     QTextStream out(stdout);
 
+    const QString simPath = QFileInfo(p.value("sim")).absoluteFilePath();
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     {
@@ -108,7 +110,7 @@ int main(int argc, char **argv)
     const QString portName = QStringLiteral("bench-pub-%1").arg(QCoreApplication::applicationPid());
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(p.value("sim"), {"--channels", QString::number(channels), "--speed", p.value("speed"), "--port-name", portName, "--seed", "3"});
+    sim.start(simPath, {"--channels", QString::number(channels), "--speed", p.value("speed"), "--port-name", portName, "--seed", "3"});
     if (!sim.waitForStarted(5000)) {
         out << "cannot start the simulator\n";
         return 1;
@@ -191,12 +193,6 @@ int main(int argc, char **argv)
     pub->configure(settings);
     waitFor([&] { return pub->isConnected(); }, 10000);
     phase("up", nullptr);
-    int tick = 0;
-    phase("throttled", [&] { broker.pause(++tick % 10 != 0); });
-    broker.pause(false);
-    broker.stop();
-    phase("down", nullptr);
-
     // The publisher's part of one housekeeping tick: 99 snapshots handed over.
     QVector<ChannelSnapshot> states;
     QElapsedTimer t;
@@ -209,8 +205,15 @@ int main(int argc, char **argv)
             states.append(ChannelSnapshot::of(w.replyRecords()[ch], w.tile(ch)->chargeCapacity(), w.tile(ch)->dischargeCapacity()));
         pub->publishStates(states);
     }
-    out << QStringLiteral("added cost per housekeeping tick (99 channels): %1 us\n").arg(t.nsecsElapsed() / 1000.0 / rounds, 0, 'f', 1);
+    out << QStringLiteral("  added cost per housekeeping tick (99 channels): %1 us\n").arg(t.nsecsElapsed() / 1000.0 / rounds, 0, 'f', 1);
+    int tick = 0;
+    phase("throttled", [&] { broker.pause(++tick % 10 != 0); });
+    broker.pause(false);
+    broker.stop();
+    phase("down", nullptr);
     pub->stop(true);
+    phase("off again", nullptr);
+
     w.findChild<QPushButton *>(QStringLiteral("pushButton_disconnect"))->click();
     QTest::qWait(200);
     sim.terminate();

@@ -70,7 +70,8 @@ void LabPublisher::configure(const MqttSettings &s)
     });
     thread->setObjectName(QStringLiteral("voltaryx-mqtt"));
     status = QStringLiteral("MQTT: connecting to %1:%2").arg(s.host).arg(s.port);
-    thread->start();
+    // Only what the polling leaves over: a slow broker must never cost a command.
+    thread->start(QThread::IdlePriority);
 }
 
 void LabPublisher::stop(bool wait)

@@ -69,9 +69,12 @@ QString MqttLink::where() const
 
 void MqttLink::report(Level level, const QString &message)
 {
-    if (message == lastReport)
+    // The same trouble again is not said again: the information line
+    // belongs to the tester first.
+    const QString gist = message.section(QStringLiteral("; trying again"), 0, 0);
+    if (gist == lastReport)
         return;
-    lastReport = message;
+    lastReport = gist;
     qCDebug(lcPublish) << message;
     if (reporter)
         reporter(level, message, connected);
@@ -86,7 +89,7 @@ void MqttLink::run()
         readStoredRuns();
         if (!mosq) {
             if (clock.elapsed() < nextAttempt) {
-                QThread::msleep(50);
+                QThread::msleep(kIdleWaitMs);
                 continue;
             }
             QString error;
@@ -108,7 +111,9 @@ void MqttLink::run()
             }
             continue;
         }
-        const int rc = mosquitto_loop(mosq, 50, 1);
+        // Wakes for the broker's packets at once, for the queue within a
+        // fraction of the housekeeping period.
+        const int rc = mosquitto_loop(mosq, kIdleWaitMs, 1);
         if (rc != MOSQ_ERR_SUCCESS || !connected) {
             const QString why = rc != MOSQ_ERR_SUCCESS ? mosquittoError(rc) : QStringLiteral("disconnected");
             dropConnection();

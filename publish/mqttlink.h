@@ -30,6 +30,7 @@ public:
     static constexpr int kConnackTimeoutMs = 5000;
     static constexpr int kMaxEventsInFlight = 50;
     static constexpr int kMaxStatesInFlight = 200;
+    static constexpr int kIdleWaitMs = 200;
 
     MqttLink(std::shared_ptr<PublishQueue> queue, const MqttSettings &settings, Reporter reporter);
     ~MqttLink();
