@@ -251,8 +251,8 @@ void TestPublishE2E::twoStationsThroughABrokerRestartAndTheLabPage()
     const QJsonObject last = watcher->matching(LabPayload::channelTopic("rack-a", 2)).last().json;
     QCOMPARE(QString::number(last.value("vol").toDouble(), 'f', 3), win->tile(2)->findChild<QLabel *>("label_vol")->text());
 
-    // rack-b closes; its last will or goodbye says it is offline.
-    ::kill(pid_t(stationB.processId()), SIGTERM);
+    // rack-b dies; its last will says it is offline.
+    ::kill(pid_t(stationB.processId()), SIGKILL);
     QVERIFY(stationB.waitForFinished(20000));
     QTRY_VERIFY_WITH_TIMEOUT(!watcher->matching("voltaryx/rack-b/presence").last().json.value("online").toBool(), 30000);
 
@@ -348,6 +348,9 @@ void TestPublishE2E::systemSetWindowConfiguresThePublisher()
 {
     Broker broker;
     QVERIFY(broker.start());
+    watcher.reset(new Watcher);
+    QVERIFY(watcher->start(broker.port));
+    QVERIFY(watcher->waitReady(broker.port));
     MqttSettings::setStartup(MqttSettings());
     win.reset(new MainWindow);
     QVERIFY(!win->labPublisher()->isActive());
@@ -376,11 +379,15 @@ void TestPublishE2E::systemSetWindowConfiguresThePublisher()
     if (!qEnvironmentVariableIsEmpty("VOLTARYX_SCREENSHOTS"))
         conf->grab().save(qEnvironmentVariable("VOLTARYX_SCREENSHOTS") + QStringLiteral("/formconfiguration-mqtt.png"));
 
+    QTRY_VERIFY(!watcher->matching("voltaryx/rack-9/presence").isEmpty());
+    QVERIFY(watcher->matching("voltaryx/rack-9/presence").last().json.value("online").toBool());
+
     // Switched off: the station says goodbye.
     conf->findChild<QCheckBox *>(QStringLiteral("checkBox_mqttEnabled"))->setChecked(false);
     apply->click();
     QVERIFY(!win->labPublisher()->isActive());
     QVERIFY(!MqttSettings::load().enabled);
+    QTRY_VERIFY(!watcher->matching("voltaryx/rack-9/presence").last().json.value("online").toBool());
 }
 
 QTEST_MAIN(TestPublishE2E)
