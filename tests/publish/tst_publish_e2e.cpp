@@ -164,8 +164,9 @@ void TestPublishE2E::twoStationsThroughABrokerRestartAndTheLabPage()
     win.reset(new MainWindow);
     QVERIFY(win->labPublisher()->isActive());
 
-    // Station rack-b: its own process and folder, a charge on 1.
-    TesterSim simB(simConfig(3, QStringLiteral("b")));
+    // Station rack-b: its own process and folder, a charge on 1; its
+    // channel 3 is configured but never answers.
+    TesterSim simB(simConfig(2, QStringLiteral("b")));
     QVERIFY(simB.start());
     simB.device().slot(1)->setSoc(0.8);
     QTemporaryDir dirB;
@@ -250,6 +251,9 @@ void TestPublishE2E::twoStationsThroughABrokerRestartAndTheLabPage()
                               QStringLiteral("stop"), 30000);
     const QJsonObject last = watcher->matching(LabPayload::channelTopic("rack-a", 2)).last().json;
     QCOMPARE(QString::number(last.value("vol").toDouble(), 'f', 3), win->tile(2)->findChild<QLabel *>("label_vol")->text());
+
+    // A channel that never answers is published as silent.
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher->matching(LabPayload::channelTopic("rack-b", 3)).last().json.value("link").toBool(), 30000);
 
     // rack-b dies; its last will says it is offline.
     ::kill(pid_t(stationB.processId()), SIGKILL);
