@@ -217,9 +217,9 @@ void TestPublishE2E::twoStationsThroughABrokerRestartAndTheLabPage()
     QCOMPARE(sim->device().slot(2)->state(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!win->engine()->isRunOpen(1) && !win->engine()->isRunOpen(2), 90000);
     QTest::qWait(1000);
-    // Polling went on at its period the whole time.
-    const double expected = down.elapsed() / 30.0;
-    QVERIFY2(polls.count() - pollsAtStop > expected * 0.8,
+    // Polling went on the whole time (its rate is the benchmark's matter).
+    QVERIFY(win->pollTimer()->isActive());
+    QVERIFY2(polls.count() - pollsAtStop >= 20,
              qPrintable(QStringLiteral("%1 polls in %2 ms").arg(polls.count() - pollsAtStop).arg(down.elapsed())));
     QVERIFY(!win->labPublisher()->isConnected());
     QVERIFY(win->labPublisher()->stats().eventsWaiting >= 4);
@@ -343,8 +343,9 @@ void TestPublishE2E::badConfigurationIsSaidAndPollingGoesOn()
     win->labPublisher()->configure(s);
     QTRY_VERIFY2_WITH_TIMEOUT(infoLine(win.get()).contains(message), qPrintable(infoLine(win.get())), 20000);
     QVERIFY(infoLine(win.get()).startsWith(QStringLiteral("error!---> MQTT: ")));
-    QTest::qWait(1000);
-    QVERIFY2(polls.count() > t.elapsed() / 30.0 * 0.8, qPrintable(QStringLiteral("%1 polls in %2 ms").arg(polls.count()).arg(t.elapsed())));
+    const int before = polls.count();
+    QTRY_VERIFY2(polls.count() >= before + 20, qPrintable(QStringLiteral("%1 polls in %2 ms").arg(polls.count()).arg(t.elapsed())));
+    QVERIFY(win->pollTimer()->isActive());
     QVERIFY(!win->labPublisher()->isConnected());
 }
 
