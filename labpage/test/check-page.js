@@ -27,7 +27,6 @@ async function main() {
   try {
     const page = await context.newPage();
     page.on('pageerror', e => problems.push(`page error: ${e.message}`));
-    // The page must only read: any publish from it is a fault.
     await page.goto(url);
     for (const t of expected) {
       const sel = `[data-station="${t.station}"] [data-ch="${t.ch}"]`;

@@ -41,6 +41,7 @@ public:
                          QStringLiteral("persistence true"),
                          QStringLiteral("persistence_location %1/").arg(dir.path()),
                          QStringLiteral("log_dest file %1/broker.log").arg(dir.path()),
+                         QStringLiteral("log_type all"),
                          QStringLiteral("listener %1 127.0.0.1").arg(port)};
         if (extra.isEmpty())
             conf << QStringLiteral("allow_anonymous true");

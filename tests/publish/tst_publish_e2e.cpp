@@ -283,6 +283,14 @@ void TestPublishE2E::twoStationsThroughABrokerRestartAndTheLabPage()
     const QByteArray out = node.readAll();
     QVERIFY2(node.exitCode() == 0, out.constData());
     QVERIFY(QFile::exists(screenshot));
+    // The page read, and wrote nothing: the broker heard no publish from it.
+    QFile log(broker.path(QStringLiteral("broker.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray brokerLog = log.readAll();
+    QVERIFY(brokerLog.contains("Received SUBSCRIBE from mqttjs_"));
+    QVERIFY(!brokerLog.contains("Received PUBLISH from mqttjs_"));
+    // Nor did the stations subscribe to anything.
+    QVERIFY(!brokerLog.contains("Received SUBSCRIBE from voltaryx-"));
 }
 
 void TestPublishE2E::badConfigurationIsSaidAndPollingGoesOn_data()
