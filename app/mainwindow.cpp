@@ -1,9 +1,11 @@
 #include "mainwindow.h"
 
+#include "applog.h"
 #include "comserial.h"
 #include "form_dev.h"
 #include "labpublisher.h"
 #include "mainfunchandler.h"
+#include "preferences.h"
 #include "protocol.h"
 #include "ui_mainwindow.h"
 
@@ -12,6 +14,7 @@
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -31,6 +34,10 @@ MainWindow::MainWindow(QWidget *parent)
 {
     initPictures();
     ui->setupUi(this);
+    // The information line and the labels show stored and typed text (DIY
+    // names, file names): a name like "<img src=x>" must show as written.
+    for (QLabel *l : findChildren<QLabel *>())
+        l->setTextFormat(Qt::PlainText);
     init();
     initSerial();
 
@@ -80,7 +87,7 @@ void MainWindow::init()
     ui->lineEdit_endChargingCur->setText(QStringLiteral("0.2"));
     ui->label_nowVolDifference->setText(QStringLiteral("0V"));
 
-    showInfo(QStringLiteral("info"), QStringLiteral("welcome using Morvik-energy voltaryx!"));
+    showInfo(QStringLiteral("info"), tr("welcome using Morvik-energy voltaryx!"));
     // Files the engine refused, moved aside or repaired, from its start on.
     auto showNotices = [this] {
         for (const MainFuncHandler::Notice &n : mainFuncHandler->takeNotices())
@@ -139,7 +146,7 @@ void MainWindow::initSerial()
     sendInterval = mainFuncHandler->getSerialSpeed();
     if (sendInterval < kPollFloorMs) {
         ui->label_mainInfo->setText(
-            QStringLiteral("communicate interval time = %1, already auto regulate : 50ms !").arg(sendInterval, 5, 10, QLatin1Char(' ')));
+            tr("communicate interval time = %1, already auto regulate : 50ms !").arg(sendInterval, 5, 10, QLatin1Char(' ')));
         sendInterval = kPollDefaultMs;
     }
     switch (mainsetData.batteryType) {
@@ -159,6 +166,8 @@ void MainWindow::initSerial()
     connect(comSerial, &ComSerial::closePortRes, this, &MainWindow::handleClosePortRes);
     connect(comSerial, &ComSerial::recvData, this, &MainWindow::handleRecvData);
     connect(comSerial, &ComSerial::portLost, this, &MainWindow::handlePortLost);
+    connect(comSerial, &ComSerial::openPortError, this, &MainWindow::handleOpenPortError);
+    linkClock.start();
 
     serialWorkTimer = new QTimer;
     // The period is the only pacing of the line: a coarse timer loses
@@ -235,7 +244,7 @@ void MainWindow::createDevice()
         if (ch > maxChannel)
             tile->setTileVisible(false);
     }
-    qDebug() << "create device success !(" << maxChannel << " )";
+    qCDebug(lcApp) << "create device success !(" << maxChannel << " )";
     ui->scrollAreaWidgetContents->setLayout(devLayout);
     ui->scrollArea_main->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -284,6 +293,12 @@ void MainWindow::handlePortList(QStringList names)
     if (!portOpened) {
         ui->comboBox_serialNum->clear();
         ui->comboBox_serialNum->insertItems(0, names);
+        // A port being opened stays chosen; otherwise the port of the last
+        // successful open, when present.
+        const QString wanted = openingPortName.isEmpty() ? Preferences().lastPort() : openingPortName;
+        const int last = ui->comboBox_serialNum->findText(wanted);
+        if (last >= 0)
+            ui->comboBox_serialNum->setCurrentIndex(last);
     }
     portList = names;
 }
@@ -295,6 +310,7 @@ void MainWindow::on_pushButton_connect_clicked()
         return;
     for (int ch = 1; ch <= maxChannel; ++ch)
         devInfoList[ch].connectCnt = 50;
+    openingPortName = name;
     emit openPorts(name);
     serialWorkTimer->start(sendInterval);
     ui->pushButton_connect->setEnabled(false);
@@ -303,21 +319,35 @@ void MainWindow::on_pushButton_connect_clicked()
 
 void MainWindow::handleOpenPortRes(bool ok)
 {
+    // A port list arriving between the connect and this result refills the
+    // combo box: the port opened is the one asked for.
+    const QString opened = openingPortName.isEmpty() ? ui->comboBox_serialNum->currentText() : openingPortName;
+    openingPortName.clear();
     if (!ok) {
-        QMessageBox::warning(this, QStringLiteral("warning"), QStringLiteral("open port fail!"), QMessageBox::Ok);
+        // The system's reason goes with the warning, on the line and in the box.
+        const QString reason = openErrorText;
+        openErrorText.clear();
+        if (!reason.isEmpty())
+            showInfo(QStringLiteral("error"), tr("open port fail!") + QLatin1Char(' ') + reason);
+        QMessageBox box(QMessageBox::Warning, tr("warning"), tr("open port fail!"), QMessageBox::Ok, this);
+        box.setInformativeText(reason);
+        box.exec();
         return;
     }
     ui->pushButton_connect->setEnabled(false);
     ui->pushButton_disconnect->setEnabled(true);
     sendReady = true;
-    qDebug() << "打开串口成功 ！";
+    qCDebug(lcApp) << "打开串口成功 ！";
     portOpened = true;
     for (int ch = 1; ch <= maxChannel; ++ch) {
         devInfoList[ch].vol = 0.0;
         devices[ch]->setDisplayEnabled(true);
     }
-    currentPortName = ui->comboBox_serialNum->currentText();
+    currentPortName = opened;
+    linkWatch.opened(linkClock.elapsed());
+    Preferences().setLastPort(currentPortName);
     mainFuncHandler->requestDiyReadback(maxChannel, setInfoList);
+    mainFuncHandler->resumeDownloads();
 }
 
 void MainWindow::on_pushButton_disconnect_clicked()
@@ -332,11 +362,12 @@ void MainWindow::handleClosePortRes(bool)
 {
     portOpened = false;
     sendReady = false;
+    linkWatch.closed();
     ui->pushButton_connect->setEnabled(true);
     ui->pushButton_disconnect->setEnabled(false);
     MainFuncHandler::setAllOffline(devInfoList, maxChannel);
     ui->comboBox_serialNum->clear();
-    qDebug() << "关闭串口成功 ！";
+    qCDebug(lcApp) << "关闭串口成功 ！";
 }
 
 void MainWindow::checkPortPresence()
@@ -349,6 +380,7 @@ void MainWindow::checkPortPresence()
     }
     emit closePorts(ui->comboBox_serialNum->currentText());
     serialWorkTimer->stop();
+    linkWatch.closed();
     ui->pushButton_connect->setEnabled(true);
     ui->pushButton_disconnect->setEnabled(false);
     for (int ch = 1; ch <= maxChannel; ++ch) {
@@ -373,6 +405,7 @@ void MainWindow::serialWorkTimeOut()
     QString line;
     encodeCommand(setInfoList[c], line);
     emit sendCmd(line);
+    linkWatch.polled();
     if (devInfoList[c].connectCnt != 0)
         --devInfoList[c].connectCnt;
     mainFuncHandler->writeLog(0, line, QStringLiteral("ConnectCnt : %1").arg(devInfoList[c].connectCnt));
@@ -390,19 +423,20 @@ void MainWindow::handlePortLost(QString)
 void MainWindow::handleRecvData(QString data)
 {
     if (formSyncTime) {
-        qDebug() << "receive sync time info : " << data;
+        qCDebug(lcApp) << "receive sync time info : " << data;
         emit receiveSyncTimeInfo(data);
         return;
     }
     if (recvBuffer.size() >= kRecvBufferLimit)
         recvBuffer.clear();
-    qDebug() << "---receive data : " << data;
+    qCDebug(lcApp) << "---receive data : " << data;
     recvBuffer += data;
     const quint8 c = quint8(decodeReply(recvBuffer, devInfoList));
     // Channel 0 means nothing was decoded. Channels beyond the configured
     // count are not polled and run no sequence, but a renumbering may name
     // one, and any channel may be calibrated.
     if (c != 0) {
+        linkWatch.answered(linkClock.elapsed());
         if (c <= maxChannel || devInfoList[c].cmd == 4)
             mainFuncHandler->handleReply(setInfoList, devInfoList, c, workMode);
         if (devInfoList[c].cmd == 3) {
@@ -423,6 +457,8 @@ void MainWindow::sysTimeHandler()
         devInfoList[ch].startTime = setInfoList[ch].startTime;
         devices[ch]->refreshData(devInfoList[ch]);
     }
+    // Before the pictures, so that both tell the same.
+    checkLinkAnswers();
     updateConnectPictures();
     mainFuncHandler->checkRunEnd(maxChannel, setInfoList, devInfoList);
     publishChannelStates();
@@ -433,9 +469,31 @@ void MainWindow::sysTimeHandler()
     updateSelectButtons();
 }
 
+void MainWindow::handleOpenPortError(QString name, QString reason)
+{
+    openErrorText = name + QStringLiteral(": ") + reason;
+}
+
+void MainWindow::checkLinkAnswers()
+{
+    switch (linkWatch.check(linkClock.elapsed(), maxChannel)) {
+    case LinkWatch::NoAnswer:
+    case LinkWatch::AnswersStopped:
+        showInfo(QStringLiteral("warning"), tr("no tester answers on %1").arg(currentPortName));
+        break;
+    case LinkWatch::AnswersBack:
+        showInfo(QStringLiteral("info"), tr("tester answers on %1").arg(currentPortName));
+        break;
+    case LinkWatch::None:
+        break;
+    }
+}
+
 void MainWindow::updateConnectPictures()
 {
-    if (MainFuncHandler::anyChannelOnline(devInfoList, maxChannel)) {
+    // Channels count as online for a while after each call: the pictures
+    // also ask whether the tester has answered on the open port lately.
+    if (MainFuncHandler::anyChannelOnline(devInfoList, maxChannel) && linkWatch.isAnswering()) {
         ui->label_connectStateImage3->show();
         ui->label_connectStateImage1->setVisible(blink);
         ui->label_connectStateImage2->setVisible(!blink);
@@ -490,8 +548,8 @@ void MainWindow::updateVoltageExtremes()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    const auto answer = QMessageBox::question(this, QStringLiteral("the software is about to exit"),
-                                              QStringLiteral("click Yes，Confirm to exit the software？"),
+    const auto answer = QMessageBox::question(this, tr("the software is about to exit"),
+                                              tr("click Yes，Confirm to exit the software？"),
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
     if (answer == QMessageBox::Yes)
         event->accept();

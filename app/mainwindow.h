@@ -2,8 +2,10 @@
 #define VOLTARYX_MAINWINDOW_H
 
 #include "cmdinfo.h"
+#include "linkwatch.h"
 #include "sqlitedatahandler.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSet>
 #include <QStringList>
@@ -87,6 +89,7 @@ public:
     QTimer *housekeepingTimer() const { return sysTimer; }
     SqliteDataHandler &historyStore() { return sqliteDataHandler; }
     LabPublisher *labPublisher() const { return publisher; }
+    const LinkWatch &linkState() const { return linkWatch; }
 
     // Windows that drive the link themselves hold polling off while open;
     // it resumes when the last of them lets go, if it ran before and the
@@ -109,6 +112,7 @@ public slots:
     void handleClosePortRes(bool ok);
     // The worker found the device gone: treated as an unplugged adapter.
     void handlePortLost(QString name);
+    void handleOpenPortError(QString name, QString reason);
     void handleRecvData(QString data);
     void serialWorkTimeOut();
     void sysTimeHandler();
@@ -181,6 +185,7 @@ private:
     void updateVoltageExtremes();
     void applyTileVisibility();
     void checkPortPresence();
+    void checkLinkAnswers();
     void deselectAll();
     void setIntelligentInputsEnabled(bool on);
     void setProfessionInputsEnabled(bool on);
@@ -232,6 +237,11 @@ private:
     int currentChannel = 0;
     QSet<QObject *> pollHolders;
     bool pollWasRunning = false;
+    LinkWatch linkWatch;
+    QElapsedTimer linkClock;
+    QString openErrorText;
+    // The port asked for by the last connect, until its result arrives.
+    QString openingPortName;
 
     // Child windows: at most one of each, null while closed.
     FormConfiguration *formConfiguration = nullptr;

@@ -2,6 +2,7 @@
 // shown again on later requests, released after their close signal.
 #include "mainwindow.h"
 
+#include "applog.h"
 #include "adjustform.h"
 #include "adminform.h"
 #include "adminloginform.h"
@@ -70,10 +71,24 @@ bool MainWindow::anyChannelBusy() const
     return false;
 }
 
+// The default DIY names are the program's texts, not the operator's, and are
+// shown translated; the names file keeps them as they are.
+static QString shownDiyName(const QString &name)
+{
+    static const char *const defaults[] = {QT_TRANSLATE_NOOP("MainWindow", "自定义 06"),
+                                           QT_TRANSLATE_NOOP("MainWindow", "自定义 08"),
+                                           QT_TRANSLATE_NOOP("MainWindow", "自定义 012")};
+    for (const char *d : defaults) {
+        if (name == QString::fromUtf8(d))
+            return MainWindow::tr(d);
+    }
+    return name;
+}
+
 void MainWindow::setDiyListNames()
 {
     for (int i = 0; i < 3; ++i)
-        ui->comboBox_diyList->setItemText(i, QStringLiteral("%1-").arg(i + 1) + diyNames[i]);
+        ui->comboBox_diyList->setItemText(i, QStringLiteral("%1-").arg(i + 1) + shownDiyName(diyNames[i]));
 }
 
 // ------------------------------------------------------- system-set window
@@ -102,7 +117,7 @@ void MainWindow::formConfigurationCloseHandler()
     formConfiguration->deleteLater();
     formConfiguration = nullptr;
     updateServiceWindowMark();
-    qDebug() << "quit configuration window !";
+    qCDebug(lcApp) << "quit configuration window !";
 }
 
 void MainWindow::formConfigurationSetMaxChannel(int value)
@@ -111,8 +126,8 @@ void MainWindow::formConfigurationSetMaxChannel(int value)
         return;
     if (anyChannelBusy()) {
         QWidget *parent = formConfiguration ? static_cast<QWidget *>(formConfiguration) : this;
-        QMessageBox::warning(parent, QStringLiteral("警告"),
-                             QStringLiteral("channels are working, stop them before changing the channel count!"),
+        QMessageBox::warning(parent, tr("警告"),
+                             tr("channels are working, stop them before changing the channel count!"),
                              QMessageBox::Ok);
         return;
     }
@@ -141,7 +156,7 @@ void MainWindow::loginSetChannelHandler()
         formConfiguration->close();
     setChannelForm->show();
     updateServiceWindowMark();
-    qDebug() << "login set chanlel window success !";
+    qCDebug(lcApp) << "login set chanlel window success !";
 }
 
 void MainWindow::handleSetChannelWindowClose()
@@ -152,7 +167,7 @@ void MainWindow::handleSetChannelWindowClose()
     setChannelForm->deleteLater();
     setChannelForm = nullptr;
     updateServiceWindowMark();
-    qDebug() << " quit set channel window !";
+    qCDebug(lcApp) << " quit set channel window !";
 }
 
 void MainWindow::handleSetChannel(quint8 source, quint8 va)
@@ -164,11 +179,11 @@ void MainWindow::handleSetChannel(quint8 source, quint8 va)
     CmdInfo &S = setInfoList[source];
     // Two channels on one number could never be told apart again.
     if (va == source || devInfoList[va].connectCnt != 0) {
-        showInfo(QStringLiteral("warning"), QStringLiteral("channel number %1 is already in use!").arg(va));
+        showInfo(QStringLiteral("warning"), tr("channel number %1 is already in use!").arg(va));
         return;
     }
     if (devInfoList[source].state == 1 || (S.cmd != 2 && S.cmd != 4)) {
-        showInfo(QStringLiteral("warning"), QStringLiteral("channel %1 is busy, can't set its number now!").arg(source));
+        showInfo(QStringLiteral("warning"), tr("channel %1 is busy, can't set its number now!").arg(source));
         return;
     }
     // A request that replaces an unconfirmed one takes its mark back.
@@ -177,7 +192,7 @@ void MainWindow::handleSetChannel(quint8 source, quint8 va)
     S.newCh = va;
     devInfoList[va].oldCh = source;
     S.cmd = 4;
-    qDebug() << "set channel number = " << va;
+    qCDebug(lcApp) << "set channel number = " << va;
 }
 
 // --------------------------------------------------------- DIY names window
@@ -284,7 +299,7 @@ void MainWindow::loginDataAdjustHandler()
     if (formConfiguration)
         formConfiguration->close();
     adjustForm->show();
-    qDebug() << "login data adjust window success !";
+    qCDebug(lcApp) << "login data adjust window success !";
 }
 
 void MainWindow::handleAdjustWindowClose(quint16 ch)
@@ -300,7 +315,7 @@ void MainWindow::handleAdjustWindowClose(quint16 ch)
     releasePolling(gone);
     if (ch >= 1 && ch < kRecordCount)
         devInfoList[ch].adjustItem = 0;
-    qDebug() << "quit data adjust window !";
+    qCDebug(lcApp) << "quit data adjust window !";
 }
 
 // ------------------------------------------------------------ clock window
@@ -383,7 +398,7 @@ void MainWindow::handlercloseFormMakePDF()
 
 void MainWindow::on_pushButton_dataCurve_clicked()
 {
-    qDebug() << "main func Thread ID : " << QThread::currentThreadId();
+    qCDebug(lcApp) << "main func Thread ID : " << QThread::currentThreadId();
     if (!formDataCurve) {
         formDataCurve = new FormDataCurve(this, maxChannel);
         connect(formDataCurve, &FormDataCurve::windowClose, this, &MainWindow::closeFormDataCurveHandler);

@@ -1,6 +1,7 @@
 // The function set-up panels, channel selection, start and stop.
 #include "mainwindow.h"
 
+#include "applog.h"
 #include "form_dev.h"
 #include "mainfunchandler.h"
 #include "ui_mainwindow.h"
@@ -167,7 +168,7 @@ void MainWindow::on_pushButton_selectIntelligentFunc_clicked()
         setGroupVisible(parameterPanel(), false);
         setIntelligentInputsEnabled(true);
         workMode = 0;
-        qDebug() << "全部选中 。。。";
+        qCDebug(lcApp) << "全部选中 。。。";
     } else {
         setGroupVisible(professionGroup(), true);
         setGroupVisible(diyGroup(), true);
@@ -175,7 +176,7 @@ void MainWindow::on_pushButton_selectIntelligentFunc_clicked()
         setIntelligentInputsEnabled(false);
         workMode = -1;
         deselectAll();
-        qDebug() << "全部取消 。。。";
+        qCDebug(lcApp) << "全部取消 。。。";
     }
 }
 
@@ -197,7 +198,7 @@ void MainWindow::on_pushButton_selectProfessionFunc_clicked()
         setProfessionInputsEnabled(false);
         workMode = -1;
         deselectAll();
-        qDebug() << "全部取消 。。。";
+        qCDebug(lcApp) << "全部取消 。。。";
     }
 }
 
@@ -214,7 +215,7 @@ void MainWindow::on_pushButton_selectDIYFunc_clicked()
         case 2: mainsetData.func = 6; break;
         default:
             mainsetData.func = 0;
-            showInfo(QStringLiteral("warning"), QStringLiteral("please again select DIY function !"));
+            showInfo(QStringLiteral("warning"), tr("please again select DIY function !"));
             break;
         }
     } else if (workMode == 3) {
@@ -223,13 +224,13 @@ void MainWindow::on_pushButton_selectDIYFunc_clicked()
         setDiyInputsEnabled(false);
         workMode = -1;
         deselectAll();
-        qDebug() << "全部取消 。。。";
+        qCDebug(lcApp) << "全部取消 。。。";
     }
 }
 
 void MainWindow::on_comboBox_funcList_activated(const QString &arg1)
 {
-    qDebug() << " arg1 :" << arg1;
+    qCDebug(lcApp) << " arg1 :" << arg1;
     if (arg1 == QLatin1String("balance")) {
         ui->lineEdit_chargingVol->setEnabled(false);
         ui->lineEdit_dischargingVol->setEnabled(false);
@@ -238,7 +239,7 @@ void MainWindow::on_comboBox_funcList_activated(const QString &arg1)
         const double v = ui->lineEdit_balanceVol->text().toDouble(&ok);
         mainsetData.balanceVol = ok ? v : 0.0;
         if (mainsetData.balanceVol == 0.0) {
-            showInfo(QStringLiteral("error"), QStringLiteral("not setting balance voltage!"));
+            showInfo(QStringLiteral("error"), tr("not setting balance voltage!"));
             return;
         }
         mainsetData.chargingVol = mainsetData.dischargingVol = mainsetData.balanceVol;
@@ -256,7 +257,7 @@ void MainWindow::on_comboBox_funcList_activated(const QString &arg1)
         else
             mainsetData.func = 0;
     }
-    qDebug() << " mainsetData.func :" << mainsetData.func;
+    qCDebug(lcApp) << " mainsetData.func :" << mainsetData.func;
     for (int ch = 1; ch <= maxChannel; ++ch)
         if (setInfoList[ch].selected)
             setInfoList[ch].func = mainsetData.func;
@@ -273,7 +274,7 @@ void MainWindow::on_comboBox_diyList_activated(int index)
         default: mainsetData.func = 0; break;
         }
     } else {
-        showInfo(QStringLiteral("warning"), QStringLiteral("please select DIY function first !"));
+        showInfo(QStringLiteral("warning"), tr("please select DIY function first !"));
     }
     for (int ch = 1; ch <= maxChannel; ++ch) {
         setInfoList[ch].selected = false;
@@ -283,13 +284,13 @@ void MainWindow::on_comboBox_diyList_activated(int index)
 
 void MainWindow::on_comboBox_funcListOfIntelligent_activated(const QString &arg1)
 {
-    if (arg1 == QStringLiteral("均衡")) {
+    if (arg1 == tr("均衡")) {
         ui->lineEdit_balanceVolOfIntelligent->setEnabled(true);
         bool ok = false;
         const double v = ui->lineEdit_balanceVolOfIntelligent->text().toDouble(&ok);
         mainsetData.balanceVol = ok ? v : 0.0;
         if (mainsetData.balanceVol == 0.0) {
-            showInfo(QStringLiteral("error"), QStringLiteral("not setting balance voltage !"));
+            showInfo(QStringLiteral("error"), tr("not setting balance voltage !"));
             return;
         }
         mainsetData.chargingVol = mainsetData.dischargingVol = mainsetData.balanceVol;
@@ -322,13 +323,13 @@ void MainWindow::applyNineVoltRule(double &chargingCur, double &dischargingCur, 
         ui->lineEdit_endChargingCur->setText(limited);
     }
     showInfo(QStringLiteral("warning"),
-             QStringLiteral("A current channel voltage of greater than 9V is detected, and the charge / discharge / "
+             tr("A current channel voltage of greater than 9V is detected, and the charge / discharge / "
                             "termination current is automatically limited to the maximum of 3A!"));
 }
 
 bool MainWindow::readSetInputs()
 {
-    const QString bad = QStringLiteral("setting data is exception!");
+    const QString bad = tr("setting data is exception!");
     if (workMode == 0) {
         mainsetData.capacity = 3.0;
         mainsetData.chargingCur = 1.5;
@@ -342,7 +343,7 @@ bool MainWindow::readSetInputs()
             }
             mainsetData.balanceVol = v;
             if (v == 0.0) {
-                showInfo(QStringLiteral("error"), QStringLiteral("not setting balance voltage !"));
+                showInfo(QStringLiteral("error"), tr("not setting balance voltage !"));
                 return false;
             }
             mainsetData.chargingVol = mainsetData.dischargingVol = v;
@@ -352,7 +353,7 @@ bool MainWindow::readSetInputs()
             const int item = qBound(0, ui->comboBox_batteryType->currentIndex(), 2);
             mainsetData.dischargingVol = table[item][0];
             mainsetData.chargingVol = table[item][1];
-            qDebug() << "当前功能：" << item << "充电电压：" << mainsetData.chargingVol << "放电电压：" << mainsetData.dischargingVol;
+            qCDebug(lcApp) << "当前功能：" << item << "充电电压：" << mainsetData.chargingVol << "放电电压：" << mainsetData.dischargingVol;
         }
         return true;
     }
@@ -380,21 +381,21 @@ bool MainWindow::readSetInputs()
             mainsetData.func = 3;
         } else if (f == QLatin1String("balance")) {
             if (mainsetData.balanceVol == 0.0) {
-                showInfo(QStringLiteral("error"), QStringLiteral("not setting balance voltage !"));
+                showInfo(QStringLiteral("error"), tr("not setting balance voltage !"));
                 return false;
             }
             mainsetData.chargingVol = mainsetData.dischargingVol = mainsetData.balanceVol;
             mainsetData.func = 10;
         } else {
             mainsetData.func = 0;
-            showInfo(QStringLiteral("error"), QStringLiteral("select function of the professional mode is invalid !"));
+            showInfo(QStringLiteral("error"), tr("select function of the professional mode is invalid !"));
             return false;
         }
         return true;
     }
     if (workMode == 3) {
         if (mainsetData.func < 4 || mainsetData.func > 6) {
-            showInfo(QStringLiteral("warning"), QStringLiteral("please select DIY function !"));
+            showInfo(QStringLiteral("warning"), tr("please select DIY function !"));
             return false;
         }
         double cv = 0, cc = 0, dv = 0, dc = 0, ec = 0, rv = 0;
@@ -422,15 +423,15 @@ bool MainWindow::readSetInputs()
         } else if (order == QLatin1String("discharge-charge")) {
             mainsetData.cycleOrder = 21;
         } else {
-            showInfo(QStringLiteral("error"), QStringLiteral("please do not select the function !"));
+            showInfo(QStringLiteral("error"), tr("please do not select the function !"));
             return false;
         }
         return true;
     }
     if (workMode == 1)
-        showInfo(QStringLiteral("warning"), QStringLiteral("please professional/DIY mode first !"));
+        showInfo(QStringLiteral("warning"), tr("please professional/DIY mode first !"));
     else
-        showInfo(QStringLiteral("warning"), QStringLiteral("please select manual mode first !"));
+        showInfo(QStringLiteral("warning"), tr("please select manual mode first !"));
     return false;
 }
 
@@ -442,28 +443,28 @@ bool MainWindow::checkLimits() const
     const bool balance = workMode == 2 && ui->comboBox_funcList->currentText() == QLatin1String("balance");
     struct Check { bool failed; const char *message; };
     const Check checks[] = {
-        {m.chargingVol > 17.0, "set the charging finish voltage parameter over the upper limit !"},
-        {m.chargingVol < 5.0, "set the charging finish voltage parameter over the lower limit !"},
-        {m.dischargingVol > 17.0, "set the discharge finish voltage parameter over the upper limit !"},
-        {m.dischargingVol < 5.0, "set the discharge finish voltage parameter over the lower limit !"},
-        {m.chargingCur > 5.0, "set the charging current paramater over the upper limit !"},
-        {m.chargingCur < 0.2, "set the charging current parameter over the lower limit !"},
-        {m.dischargingCur > 10.0, "set the discharging current parameter over the upper limit !"},
-        {m.dischargingCur < 0.2, "set the discharging current parameter over the lower limit !"},
-        {m.endChargingCur > 5.0, "set the charging finish current paramter over the upper limit !"},
-        {m.endChargingCur < 0.2, "set the charging finish current parameter over the lower limit !"},
-        {diy && m.replenishVol > 17.0, "set the replenish voltage parameter over the upper limit !"},
-        {diy && m.replenishVol < 0.0, "set the replenish voltage parameter over the lower limit !"},
-        {diy && m.cycleTimes > 255, "set the cycle times parameter over the upper limit !"},
-        {diy && m.sleepTime > 255, "set the sleep time parameter over the upper limit !"},
-        {balance && m.balanceVol > 17.0, "set the balance voltage paramter over the upper limit !"},
-        {balance && m.balanceVol < 5.0, "set the balance voltage parameter over the lower limit !"},
-        {workMode == 0 && m.capacity > 1000.0, "set the battery capacity value over the upper limit !"},
-        {workMode == 0 && m.capacity < 0.1, "set the battery capacity value over the lower limit !"},
+        {m.chargingVol > 17.0, QT_TR_NOOP("set the charging finish voltage parameter over the upper limit !")},
+        {m.chargingVol < 5.0, QT_TR_NOOP("set the charging finish voltage parameter over the lower limit !")},
+        {m.dischargingVol > 17.0, QT_TR_NOOP("set the discharge finish voltage parameter over the upper limit !")},
+        {m.dischargingVol < 5.0, QT_TR_NOOP("set the discharge finish voltage parameter over the lower limit !")},
+        {m.chargingCur > 5.0, QT_TR_NOOP("set the charging current paramater over the upper limit !")},
+        {m.chargingCur < 0.2, QT_TR_NOOP("set the charging current parameter over the lower limit !")},
+        {m.dischargingCur > 10.0, QT_TR_NOOP("set the discharging current parameter over the upper limit !")},
+        {m.dischargingCur < 0.2, QT_TR_NOOP("set the discharging current parameter over the lower limit !")},
+        {m.endChargingCur > 5.0, QT_TR_NOOP("set the charging finish current paramter over the upper limit !")},
+        {m.endChargingCur < 0.2, QT_TR_NOOP("set the charging finish current parameter over the lower limit !")},
+        {diy && m.replenishVol > 17.0, QT_TR_NOOP("set the replenish voltage parameter over the upper limit !")},
+        {diy && m.replenishVol < 0.0, QT_TR_NOOP("set the replenish voltage parameter over the lower limit !")},
+        {diy && m.cycleTimes > 255, QT_TR_NOOP("set the cycle times parameter over the upper limit !")},
+        {diy && m.sleepTime > 255, QT_TR_NOOP("set the sleep time parameter over the upper limit !")},
+        {balance && m.balanceVol > 17.0, QT_TR_NOOP("set the balance voltage paramter over the upper limit !")},
+        {balance && m.balanceVol < 5.0, QT_TR_NOOP("set the balance voltage parameter over the lower limit !")},
+        {workMode == 0 && m.capacity > 1000.0, QT_TR_NOOP("set the battery capacity value over the upper limit !")},
+        {workMode == 0 && m.capacity < 0.1, QT_TR_NOOP("set the battery capacity value over the lower limit !")},
     };
     for (const Check &c : checks) {
         if (c.failed) {
-            const_cast<MainWindow *>(this)->showInfo(QStringLiteral("warning"), QString::fromUtf8(c.message));
+            const_cast<MainWindow *>(this)->showInfo(QStringLiteral("warning"), tr(c.message));
             return false;
         }
     }
@@ -529,6 +530,12 @@ void MainWindow::createSetData()
         if (!s.selected)
             continue;
         any = true;
+        // A set-up would replace the download of a run not yet stored.
+        const QString blocked = mainFuncHandler->startBlocked(ch, s, devInfoList[ch]);
+        if (!blocked.isEmpty()) {
+            showInfo(QStringLiteral("warning"), blocked);
+            continue;
+        }
         s.func = m.func;
         if (m.func >= 4 && m.func <= 6) {
             DiyStepInfo &d = s.diySteps[0];
@@ -550,7 +557,7 @@ void MainWindow::createSetData()
                 mainFuncHandler->saveDiyData(s, m.func);
             } else {
                 setInfoList[0].diySteps[0] = d;
-                qDebug() << "保存自定义全选充电电压: " << d.chargingVol;
+                qCDebug(lcApp) << "保存自定义全选充电电压: " << d.chargingVol;
                 mainFuncHandler->diySaveEnabled = true;
                 CmdInfo tmpl = setInfoList[0];
                 tmpl.ch = 0;
@@ -579,7 +586,7 @@ void MainWindow::createSetData()
                                   QStringLiteral("new create set data cmd ! M:%1-F:%2-T:%3").arg(workMode).arg(s.func).arg(s.cmd));
     }
     if (!any)
-        showInfo(QStringLiteral("warning"), QStringLiteral("please select channal first !"));
+        showInfo(QStringLiteral("warning"), tr("please select channal first !"));
 }
 
 void MainWindow::setSetFieldsEnabled(bool on)
@@ -664,7 +671,7 @@ void MainWindow::refreshSetDataLineEdit(quint16 ch)
             case 10: ui->comboBox_funcList->setCurrentIndex(3); break;
             default:
                 ui->comboBox_funcList->setCurrentIndex(0);
-                qDebug() << "refreshSetDataLineEdit exception !";
+                qCDebug(lcApp) << "refreshSetDataLineEdit exception !";
                 break;
             }
         }
@@ -678,12 +685,12 @@ void MainWindow::refreshSetDataLineEdit(quint16 ch)
         ui->lineEdit_dischargingCur->setText(QString::number(r.dischargingCur, 'f', 2));
         ui->lineEdit_endChargingCur->setText(QString::number(r.endChargingCur, 'f', 2));
     } else if (workMode == 3) {
-        qDebug() << " ---> 开始刷新数据 : ";
+        qCDebug(lcApp) << " ---> 开始刷新数据 : ";
         mainFuncHandler->loadDiyFunctions(index, setInfoList);
         const int func = mainsetData.func;
         if (func >= 4 && func <= 6) {
             const DiyStepInfo &d = setInfoList[index].diySteps[func - 2];
-            qDebug() << "index : " << index << " ---- funcNum : " << func << "lineedit_chargingVol : " << d.chargingVol;
+            qCDebug(lcApp) << "index : " << index << " ---- funcNum : " << func << "lineedit_chargingVol : " << d.chargingVol;
             ui->lineEdit_cycleNum->setText(QString::number(d.cycleTimes));
             ui->lineEdit_sleepTime->setText(QString::number(d.sleepTime));
             ui->lineEdit_endChargingVol->setText(volText(d.replenishVol));
@@ -695,7 +702,7 @@ void MainWindow::refreshSetDataLineEdit(quint16 ch)
             ui->lineEdit_balanceVol->clear();
             ui->comboBox_diyFuncList->setCurrentIndex(d.cycleOrder == 12 ? 0 : 1);
         } else {
-            qDebug() << " 清零 : " << func;
+            qCDebug(lcApp) << " 清零 : " << func;
             for (QLineEdit *e : {ui->lineEdit_cycleNum, ui->lineEdit_sleepTime, ui->lineEdit_endChargingVol,
                                  ui->lineEdit_chargingVol, ui->lineEdit_dischargingVol, ui->lineEdit_chargingCur,
                                  ui->lineEdit_dischargingCur, ui->lineEdit_endChargingCur, ui->lineEdit_balanceVol})
@@ -743,7 +750,7 @@ void MainWindow::handlerSendGetDiyDataResult(quint16 ch, quint8 funcNum, bool re
     if (result || funcNum < 4 || funcNum > 6)
         return;
     showInfo(QStringLiteral("warning"),
-             QStringLiteral("channal-%1 -<%2> function data synchronization excetion!").arg(ch).arg(diyNames[funcNum - 4]));
+             tr("channal-%1 -<%2> function data synchronization excetion!").arg(ch).arg(diyNames[funcNum - 4]));
 }
 
 void MainWindow::allSelectPressed(QPushButton *all, QPushButton *single)
@@ -786,7 +793,7 @@ void MainWindow::on_pushButton_multipleSelectProfession_clicked() { singleSelect
 void MainWindow::on_pushButton_start_clicked()
 {
     if (workMode == -1) {
-        showInfo(QStringLiteral("warning"), QStringLiteral("please select manual mode first !"));
+        showInfo(QStringLiteral("warning"), tr("please select manual mode first !"));
     } else if (workMode == 0) {
         switch (ui->comboBox_funcListOfIntelligent->currentIndex()) {
         case 0: mainsetData.func = 1; break;
@@ -795,7 +802,7 @@ void MainWindow::on_pushButton_start_clicked()
         case 3: mainsetData.func = 10; break;
         default:
             mainsetData.func = 0;
-            showInfo(QStringLiteral("error"), QStringLiteral("the function select is invalid !"));
+            showInfo(QStringLiteral("error"), tr("the function select is invalid !"));
             return;
         }
         on_pushButton_setBatteryData_clicked();
@@ -805,7 +812,9 @@ void MainWindow::on_pushButton_start_clicked()
         if (setupPending(setInfoList, maxChannel))
             return;
         if (mainFuncHandler->startSelectedChannels(setInfoList, devInfoList, maxChannel)) {
-            showInfo(QStringLiteral("warning"), QStringLiteral("Can't start the channel of running state !"));
+            // A refused channel has said why on the information line.
+            if (!mainFuncHandler->startRefused())
+                showInfo(QStringLiteral("warning"), tr("Can't start the channel of running state !"));
         } else if (workMode == 2) {
             if (allSelectMode) {
                 mainFuncHandler->saveProfessionData(professionRecord(mainsetData, 0), 0);
@@ -822,7 +831,7 @@ void MainWindow::on_pushButton_start_clicked()
 void MainWindow::on_pushButton_stop_clicked()
 {
     if (mainFuncHandler->stopSelectedChannels(setInfoList, maxChannel))
-        showInfo(QStringLiteral("warning"), QStringLiteral("please selet channel first !"));
+        showInfo(QStringLiteral("warning"), tr("please selet channel first !"));
 }
 
 QPushButton *MainWindow::activeAllButton() const

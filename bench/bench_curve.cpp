@@ -10,6 +10,7 @@
 //   bench_curve --mode live --sim <voltaryx-sim> [--seconds 60] [--channels 99]
 //               [--period 30] [--speed 60] [--screenshot file.png]
 //   bench_curve --mode hover|fill|load [--channels 99] [--screenshot file.png]
+#include "curvelayer.h"
 #include "form_dev.h"
 #include "formdatacurve.h"
 #include "filedialogs.h"
@@ -18,6 +19,8 @@
 #include "mainwindow.h"
 #include "mychartview.h"
 #include "mylineseries.h"
+
+#include "guimeter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +44,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -79,37 +83,6 @@ struct Stats
     double worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
-// Times every top-level event; keeps the ones of one chosen receiver apart.
-class LagApp : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (depth > 0 || !watch)
-            return QApplication::notify(receiver, event);
-        ++depth;
-        QElapsedTimer t;
-        t.start();
-        const bool r = QApplication::notify(receiver, event);
-        const double ms = t.nsecsElapsed() / 1e6;
-        --depth;
-        if (ms > longest) {
-            longest = ms;
-            longestWhat = QStringLiteral("%1 %2 (event %3)").arg(receiver->metaObject()->className(), receiver->objectName()).arg(event->type());
-        }
-        if (receiver == tracked && event->type() == QEvent::Timer)
-            trackedStats.add(ms);
-        return r;
-    }
-    bool watch = false;
-    int depth = 0;
-    double longest = 0;
-    QString longestWhat;
-    QObject *tracked = nullptr;
-    Stats trackedStats;
-};
-
 static void writeConfig(int channels, int period)
 {
     QFile f(QStringLiteral("zqconfig.txt"));
@@ -142,9 +115,8 @@ static void writeDay(const QString &base, const QString &table, quint32 rows, bo
     SqliteDataHandler::removeConnection(base);
 }
 
-static QPointF seriesPointOnScreen(MyChartView *view, MyLineSeries *s, int index)
+static QPointF seriesPointOnScreen(MyChartView *view, MyLineSeries *s, const QPointF &value)
 {
-    const QPointF value = s->at(index);
     const QPointF inChart = view->chart()->mapToPosition(value, s);
     const QPoint inView = view->mapFromScene(view->chart()->mapToScene(inChart));
     return view->viewport()->mapToGlobal(inView);
@@ -160,7 +132,7 @@ static void screenshot(const QString &file, QWidget *w)
     shot.save(file);
 }
 
-static int runLive(LagApp &app, QCommandLineParser &p, QTextStream &out)
+static int runLive(MeterApp &app, QCommandLineParser &p, QTextStream &out)
 {
     const int channels = p.value("channels").toInt();
     const int period = p.value("period").toInt();
@@ -220,7 +192,8 @@ static int runLive(LagApp &app, QCommandLineParser &p, QTextStream &out)
     QTest::qWait(3000);
 
     app.tracked = curve->liveTickTimer();
-    app.watch = true;
+    GuiLoad load(app);
+    load.start();
     int sent = 0;
     QObject::connect(&w, &MainWindow::sendCmd, [&sent] { ++sent; });
     out << "second  commands/s  rss_kb  points(ch1)\n";
@@ -232,33 +205,35 @@ static int runLive(LagApp &app, QCommandLineParser &p, QTextStream &out)
         QTest::qWait(int(s * 1000 - t.elapsed()));
         total += sent;
         if (s % 10 == 0 || s == seconds)
-            out << s << "  " << sent << "  " << residentKb() << "  " << curve->chartView()->voltageSeries(1)->count() << "\n";
+            out << s << "  " << sent << "  " << residentKb() << "  " << curve->chartView()->pointCount(1) << "\n";
         out.flush();
         sent = 0;
     }
-    app.watch = false;
+    load.stop();
     const double rate = total * 1000.0 / t.elapsed();
     const double ideal = 1000.0 / period;
     out << QStringLiteral("curve window live tick (%1 ticks): median %2 ms, worst %3 ms\n")
-               .arg(app.trackedStats.ms.size()).arg(app.trackedStats.median(), 0, 'f', 3).arg(app.trackedStats.worst(), 0, 'f', 2);
+               .arg(app.trackedMs.size()).arg(medianOf(app.trackedMs), 0, 'f', 3).arg(worstOf(app.trackedMs), 0, 'f', 2);
     out << QStringLiteral("commands per second: %1 of %2 (%3%)\n").arg(rate, 0, 'f', 2).arg(ideal, 0, 'f', 2).arg(100.0 * rate / ideal, 0, 'f', 1);
-    out << QStringLiteral("longest GUI-thread event: %1 ms (%2)\n").arg(app.longest, 0, 'f', 1).arg(app.longestWhat);
+    out << load.report(QStringLiteral("live, curve window open"));
 
     if (p.isSet("screenshot")) {
-        // Three channels shown, a hover on the middle of channel 2's voltage.
         curve->findChild<QPushButton *>(QStringLiteral("pushButton_show"))->click();
+        screenshot(p.value("screenshot") + QStringLiteral("-all.png"), curve);
+        // Three channels shown, a hover on the middle of channel 2's voltage.
         for (int ch = 4; ch <= channels; ++ch)
             curve->channelBox(ch)->setChecked(false);
         QTest::qWait(400);
         MyChartView *view = curve->chartView();
         MyLineSeries *s = view->voltageSeries(2);
-        if (s->count() > 2) {
-            const int i = s->count() * 2 / 3;
-            QCursor::setPos(seriesPointOnScreen(view, s, i).toPoint());
-            view->handleHovered(s->getHoverName(), s->at(i), true);
+        const QVector<QPointF> pts = view->points(2, CurveStore::Voltage);
+        if (pts.size() > 2) {
+            const QPointF at = pts[pts.size() * 2 / 3];
+            QCursor::setPos(seriesPointOnScreen(view, s, at).toPoint());
+            view->handleHovered(s->getHoverName(), at, true);
         }
-        screenshot(p.value("screenshot"), curve);
-        out << "screenshot " << p.value("screenshot") << "\n";
+        screenshot(p.value("screenshot") + QStringLiteral("-3.png"), curve);
+        out << "screenshots " << p.value("screenshot") << "-*.png\n";
     }
     w.findChild<QPushButton *>(QStringLiteral("pushButton_disconnect"))->click();
     QTest::qWait(200);
@@ -294,7 +269,57 @@ static int runHover(QTextStream &out)
     return 0;
 }
 
-static int runFill(QCommandLineParser &p, QTextStream &out)
+// Waits until the picture on screen covers every change made; the time
+// it took.
+static double untilShown(MyChartView *view)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!view->isPictureCurrent() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// What a change costs: the GUI thread's own work for it (the change, the
+// longest event until its picture is shown, and one repaint of the window),
+// and how long until the picture is there.
+struct ChangeCost
+{
+    Stats gui;
+    Stats guiCpu;
+    Stats ready;
+    Stats idle;
+    void measure(MeterApp &app, FormDataCurve &curve, const std::function<void()> &change)
+    {
+        GuiLoad load(app);
+        load.start();
+        QElapsedTimer t;
+        t.start();
+        double cpu = threadCpuMs();
+        change();
+        const double changeMs = t.nsecsElapsed() / 1e6;
+        const double changeCpu = threadCpuMs() - cpu;
+        const double readyMs = untilShown(curve.chartView());
+        load.stop();
+        t.restart();
+        cpu = threadCpuMs();
+        curve.repaint();
+        const double paintMs = t.nsecsElapsed() / 1e6;
+        const double paintCpu = threadCpuMs() - cpu;
+        gui.add(changeMs + std::max(load.longestEventMs(), paintMs));
+        guiCpu.add(changeCpu + std::max(load.longestEventCpuMs(), paintCpu));
+        ready.add(readyMs);
+        idle.add(load.idleGapMs());
+    }
+    QString text()
+    {
+        return QStringLiteral("GUI thread %1 ms (CPU %2 ms), picture shown after %3 ms (medians; idle thread's gap %4 ms)")
+            .arg(gui.median(), 0, 'f', 1).arg(guiCpu.median(), 0, 'f', 1).arg(ready.median(), 0, 'f', 1).arg(idle.median(), 0, 'f', 1);
+    }
+};
+
+static int runFill(MeterApp &app, QCommandLineParser &p, QTextStream &out)
 {
     const int channels = p.value("channels").toInt();
     const quint32 points = qBound(1u, p.value("points").toUInt(), 17280u);
@@ -321,30 +346,50 @@ static int runFill(QCommandLineParser &p, QTextStream &out)
         view->addPoints(quint16(ch), rows);
     }
     const qint64 fillMs = t.elapsed();
+    untilShown(view);
     QTest::qWait(500);
-    t.restart();
-    curve.grab();
-    const qint64 drawMs = t.elapsed();
-    // One more point past the end of the time axis, and the redraw after it.
-    Stats extend;
-    Stats extendOnly;
+    // A new picture: the voltage axis grows, every curve is drawn afresh.
+    ChangeCost fresh;
+    for (int i = 0; i < 5; ++i)
+        fresh.measure(app, curve, [&] { view->adjustVolAxis(view->volAxis()->max() + 0.05); });
+    // The same picture shown again.
+    Stats repaint;
     for (int i = 0; i < 5; ++i) {
         t.restart();
-        view->addPoint(1, view->timeLength() * 60 + 1, 7.5, 1.5, 1.0);
-        extendOnly.add(t.nsecsElapsed() / 1e6);
-        curve.grab();
-        extend.add(t.nsecsElapsed() / 1e6);
+        curve.repaint();
+        repaint.add(t.nsecsElapsed() / 1e6);
     }
-    out << QStringLiteral("time axis extension: %1 ms alone, %2 ms with its redraw (medians)\n").arg(extendOnly.median(), 0, 'f', 1).arg(extend.median(), 0, 'f', 1);
-    out << QStringLiteral("%1 channels x %4 points x 3 series: filled in %2 ms, one redraw %3 ms\n").arg(channels).arg(fillMs).arg(drawMs).arg(points);
-    out << QStringLiteral("resident memory: %1 MB before the window, %2 MB with the empty window, %3 MB with the points\n")
+    // One live row on every channel, inside the time axis.
+    ChangeCost live;
+    for (int i = 0; i < 5; ++i) {
+        const quint32 at = view->timeLength() * 60 - 30 + quint32(i);
+        live.measure(app, curve, [&] {
+            for (int ch = 1; ch <= channels; ++ch)
+                view->addPoint(quint16(ch), at, 7.6, 1.5, 1.0);
+        });
+    }
+    // One more point past the end of the time axis.
+    ChangeCost extend;
+    for (int i = 0; i < 5; ++i)
+        extend.measure(app, curve, [&] { view->addPoint(1, view->timeLength() * 60 + 1, 7.5, 1.5, 1.0); });
+    out << QStringLiteral("%1 channels x %2 points x 3 curves, filled in %3 ms\n").arg(channels).arg(points).arg(fillMs);
+    out << QStringLiteral("new picture: %1; last drawing %2 ms on its thread\n").arg(fresh.text()).arg(view->curveLayer()->lastRenderMs(), 0, 'f', 1);
+    out << QStringLiteral("repaint, data unchanged: %1 ms (median)\n").arg(repaint.median(), 0, 'f', 1);
+    out << QStringLiteral("%1 live rows: %2\n").arg(channels).arg(live.text());
+    out << QStringLiteral("time axis extension by one minute: %1\n").arg(extend.text());
+    out << QStringLiteral("curve store: %1 MB; resident memory: %2 MB before the window, %3 MB with the empty window, %4 MB with the points\n")
+               .arg(view->curveStore().bytes() / 1048576.0, 0, 'f', 1)
                .arg(before / 1024.0, 0, 'f', 1).arg(empty / 1024.0, 0, 'f', 1).arg(residentKb() / 1024.0, 0, 'f', 1);
+    if (p.isSet("screenshot")) {
+        curve.show();
+        screenshot(p.value("screenshot"), &curve);
+    }
     return 0;
 }
 
 // History mode beside polling: 99 cycle runs whose current procedure holds
 // 17,280 rows (24 hours at 5 s) are loaded while the main window polls.
-static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
+static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
 {
     const int channels = p.value("channels").toInt();
     const int period = p.value("period").toInt();
@@ -395,7 +440,8 @@ static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
     const int paintsBefore = curve->chartView()->paintCount();
     const double paintMsBefore = curve->chartView()->totalPaintMs();
     app.tracked = curve->loaderTimer();
-    app.watch = true;
+    GuiLoad load(app);
+    load.start();
     QElapsedTimer total;
     total.start();
     QElapsedTimer first;
@@ -411,17 +457,17 @@ static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
         }
     }
     const qint64 loadMs = total.elapsed();
-    app.watch = false;
+    load.stop();
     const double rate = sent * 1000.0 / loadMs;
     const double ideal = 1000.0 / period;
-    app.trackedStats.add(firstMs);
+    app.trackedMs.push_back(firstMs);
     out << QStringLiteral("loaded %1 channels x %2 rows (%3 points each) in %4 s, %5 passes\n")
-               .arg(channels).arg(rows).arg(curve->chartView()->voltageSeries(1)->count()).arg(loadMs / 1000.0, 0, 'f', 1)
-               .arg(app.trackedStats.ms.size());
+               .arg(channels).arg(rows).arg(curve->chartView()->pointCount(1)).arg(loadMs / 1000.0, 0, 'f', 1)
+               .arg(app.trackedMs.size());
     out << QStringLiteral("loader pass on the GUI thread: first %1 ms, median %2 ms, longest %3 ms\n")
-               .arg(firstMs, 0, 'f', 1).arg(app.trackedStats.median(), 0, 'f', 1).arg(app.trackedStats.worst(), 0, 'f', 1);
+               .arg(firstMs, 0, 'f', 1).arg(medianOf(app.trackedMs), 0, 'f', 1).arg(worstOf(app.trackedMs), 0, 'f', 1);
     out << QStringLiteral("commands per second during the load: %1 of %2 (%3%)\n").arg(rate, 0, 'f', 2).arg(ideal, 0, 'f', 2).arg(100.0 * rate / ideal, 0, 'f', 1);
-    out << QStringLiteral("longest GUI-thread event: %1 ms (%2)\n").arg(app.longest, 0, 'f', 1).arg(app.longestWhat);
+    out << load.report(QStringLiteral("history load"));
     out << QStringLiteral("resident memory after the load: %1 MB\n").arg(residentKb() / 1024.0, 0, 'f', 1);
     out << QStringLiteral("chart redraws during the load: %1, %2 ms in all, last %3 ms\n")
                .arg(curve->chartView()->paintCount() - paintsBefore).arg(curve->chartView()->totalPaintMs() - paintMsBefore, 0, 'f', 0)
@@ -430,10 +476,11 @@ static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
         curve->findChild<QPushButton *>(QStringLiteral("pushButton_show"))->click();
         MyChartView *view = curve->chartView();
         MyLineSeries *s = view->voltageSeries(2);
-        if (s->count() > 2) {
-            const int i = s->count() / 2;
-            QCursor::setPos(seriesPointOnScreen(view, s, i).toPoint());
-            view->handleHovered(s->getHoverName(), s->at(i), true);
+        const QVector<QPointF> pts = view->points(2, CurveStore::Voltage);
+        if (pts.size() > 2) {
+            const QPointF at = pts[pts.size() / 2];
+            QCursor::setPos(seriesPointOnScreen(view, s, at).toPoint());
+            view->handleHovered(s->getHoverName(), at, true);
         }
         screenshot(p.value("screenshot") + QStringLiteral("-loaded.png"), curve);
         curve->findChild<QPushButton *>(QStringLiteral("pushButton_next"))->click();
@@ -452,7 +499,7 @@ static int runLoad(LagApp &app, QCommandLineParser &p, QTextStream &out)
 
 // A curve window opened when 99 running channels have recorded 24 hours:
 // how long the live view takes to catch up, and what its ticks cost.
-static int runCatchUp(LagApp &app, QCommandLineParser &p, QTextStream &out)
+static int runCatchUp(MeterApp &app, QCommandLineParser &p, QTextStream &out)
 {
     const int channels = p.value("channels").toInt();
     const quint32 rows = qBound(1u, p.value("points").toUInt(), 17280u);
@@ -469,7 +516,8 @@ static int runCatchUp(LagApp &app, QCommandLineParser &p, QTextStream &out)
     FormDataCurve curve(nullptr, quint16(channels));
     curve.resize(1400, 860);
     app.tracked = curve.liveTickTimer();
-    app.watch = true;
+    GuiLoad load(app);
+    load.start();
     QElapsedTimer t;
     t.start();
     waitFor([&] {
@@ -480,20 +528,20 @@ static int runCatchUp(LagApp &app, QCommandLineParser &p, QTextStream &out)
     }, 600000);
     const qint64 ms = t.elapsed();
     QTest::qWait(3000);
-    app.watch = false;
+    load.stop();
     out << QStringLiteral("caught up with %1 channels x %2 rows in %3 s (%4 points each)\n")
-               .arg(channels).arg(rows).arg(ms / 1000.0, 0, 'f', 1).arg(curve.chartView()->voltageSeries(1)->count());
+               .arg(channels).arg(rows).arg(ms / 1000.0, 0, 'f', 1).arg(curve.chartView()->pointCount(1));
     out << QStringLiteral("live tick while catching up (%1 ticks): median %2 ms, worst %3 ms\n")
-               .arg(app.trackedStats.ms.size()).arg(app.trackedStats.median(), 0, 'f', 1).arg(app.trackedStats.worst(), 0, 'f', 1);
-    out << QStringLiteral("longest GUI-thread event: %1 ms (%2); chart redraws %3, last %4 ms\n")
-               .arg(app.longest, 0, 'f', 1).arg(app.longestWhat).arg(curve.chartView()->paintCount()).arg(curve.chartView()->lastPaintMs(), 0, 'f', 1);
+               .arg(app.trackedMs.size()).arg(medianOf(app.trackedMs), 0, 'f', 1).arg(worstOf(app.trackedMs), 0, 'f', 1);
+    out << QStringLiteral("chart redraws %1, last %2 ms\n").arg(curve.chartView()->paintCount()).arg(curve.chartView()->lastPaintMs(), 0, 'f', 1);
+    out << load.report(QStringLiteral("catching up"));
     out << QStringLiteral("resident memory: %1 MB\n").arg(residentKb() / 1024.0, 0, 'f', 1);
     return 0;
 }
 
 int main(int argc, char **argv)
 {
-    LagApp app(argc, argv);
+    MeterApp app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QCommandLineParser p;
     p.addOptions({{"mode", "live, hover, fill or load", "mode", "live"},
@@ -514,7 +562,7 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("hover"))
         return runHover(out);
     if (mode == QLatin1String("fill"))
-        return runFill(p, out);
+        return runFill(app, p, out);
     if (mode == QLatin1String("catchup"))
         return runCatchUp(app, p, out);
     if (mode == QLatin1String("load"))

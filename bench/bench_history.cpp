@@ -5,6 +5,8 @@
 #include "protocol.h"
 #include "sqlitedatahandler.h"
 
+#include "guimeter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -140,12 +142,20 @@ static void BM_WindowReply(benchmark::State &state)
         for (int ch = 1; ch <= channels; ++ch)
             win.handleRecvData(line(ch));
         int ch = 1;
+        IdleJitterMeter idle;
+        double longest = 0;
+        QElapsedTimer each;
         for (auto _ : state) {
+            each.start();
             secs[ch] += writes ? 5 : 0;
             win.handleRecvData(line(ch));
             if (++ch > channels)
                 ch = 1;
+            longest = std::max(longest, each.nsecsElapsed() / 1e6);
         }
+        // One reply is one GUI-thread event in the program.
+        state.counters["longest_reply_ms"] = longest;
+        state.counters["idle_gap_ms"] = idle.worstMs();
         state.SetLabel(writes ? "a row per reply" : "no row");
         state.SetItemsProcessed(state.iterations());
         // Rows really were written.

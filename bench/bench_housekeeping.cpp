@@ -4,6 +4,8 @@
 #include "form_dev.h"
 #include "mainwindow.h"
 
+#include "guimeter.h"
+
 #include <QTimer>
 
 #include <QApplication>
@@ -50,6 +52,9 @@ static void runTick(benchmark::State &state, bool paint)
             fill(w.replyRecords(), ch, 0);
         }
         int tick = 0;
+        auto *app = static_cast<MeterApp *>(qApp);
+        GuiLoad load(*app);
+        load.start();
         for (auto _ : state) {
             state.PauseTiming();
             ++tick;
@@ -60,6 +65,10 @@ static void runTick(benchmark::State &state, bool paint)
             if (paint)
                 QApplication::processEvents(); // the repaint the tick causes
         }
+        load.stop();
+        // The tick itself is called directly; the events are its repaints.
+        state.counters["longest_event_ms"] = load.longestEventMs();
+        state.counters["idle_gap_ms"] = load.idleGapMs();
     }
     QDir::setCurrent(old);
 }
@@ -79,7 +88,7 @@ BENCHMARK(BM_HousekeepingTick99WithRepaint)->Unit(benchmark::kMillisecond)->Repe
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    MeterApp app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,13 +5,15 @@
 //   bench_polling --sim <voltaryx-sim> [--seconds 60] [--channels 99]
 //                 [--period 30] [--speed 60] [--run] [--end] [--screenshot file.png]
 //
-// With --run it also reports the longest stall of the GUI thread while every
+// With --run it also reports the GUI thread's load (guimeter.h) while every
 // channel starts at once, and with --end while every run ends together (all
 // stopped at once, then downloaded); the steady figure covers the measured
 // seconds.
 #include "form_dev.h"
 #include "mainfunchandler.h"
 #include "mainwindow.h"
+
+#include "guimeter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,61 +51,9 @@ static bool waitFor(const std::function<bool()> &cond, int ms)
     return cond();
 }
 
-// The longest time the GUI thread went without serving a 2 ms timer.
-class StallMeter : public QObject
-{
-public:
-    StallMeter()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            worst = qMax(worst, now - last);
-            last = now;
-        });
-        clock.start();
-        timer.start(2);
-    }
-    void reset()
-    {
-        worst = 0;
-        last = clock.nsecsElapsed();
-    }
-    double worstMs() const { return worst / 1e6; }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worst = 0;
-};
-
-// Reports events whose handling blocks the GUI thread for long.
-class LagApp : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!watch)
-            return QApplication::notify(receiver, event);
-        QElapsedTimer t;
-        t.start();
-        const int type = event->type();
-        const bool r = QApplication::notify(receiver, event);
-        const qint64 ms = t.elapsed();
-        if (ms >= 20 && depth == 0)
-            fprintf(stderr, "slow event: %lld ms, type %d, receiver %s %s\n", ms, type,
-                    receiver->metaObject()->className(), qPrintable(receiver->objectName()));
-        return r;
-    }
-    bool watch = false;
-    int depth = 0;
-};
-
 int main(int argc, char **argv)
 {
-    LagApp app(argc, argv);
+    MeterApp app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QCommandLineParser p;
     p.addOptions({{"sim", "voltaryx-sim executable", "path"},
@@ -113,8 +63,7 @@ int main(int argc, char **argv)
                   {"speed", "simulator speed-up", "x", "60"},
                   {"run", "start every channel (cycle)"},
                   {"end", "with --run: stop every channel at once and wait for the downloads"},
-                  {"screenshot", "save a screenshot after the start", "file"},
-                  {"lag", "report events that block the GUI thread for 20 ms or more"}});
+                  {"screenshot", "save a screenshot after the start", "file"}});
     p.process(app);
     const int channels = p.value("channels").toInt();
     const int period = p.value("period").toInt();
@@ -173,7 +122,8 @@ int main(int argc, char **argv)
                     return false;
             return true;
         }, 120000);
-        StallMeter meter;
+        GuiLoad meter(app);
+        meter.start();
         QElapsedTimer startClock;
         startClock.start();
         w.engine()->startSelectedChannels(set, w.replyRecords(), channels);
@@ -184,11 +134,12 @@ int main(int argc, char **argv)
                     return false;
             return true;
         }, 120000);
-        out << QStringLiteral("start all %1: %2 in %3 s, longest stall %4 ms\n")
+        meter.stop();
+        out << QStringLiteral("start all %1: %2 in %3 s\n")
                    .arg(channels)
                    .arg(allStarted ? "started" : "NOT all started")
-                   .arg(startClock.elapsed() / 1000.0, 0, 'f', 1)
-                   .arg(meter.worstMs(), 0, 'f', 1);
+                   .arg(startClock.elapsed() / 1000.0, 0, 'f', 1);
+        out << meter.report(QStringLiteral("start all"));
         out.flush();
         QTest::qWait(3000);
         if (p.isSet("screenshot")) {
@@ -197,7 +148,6 @@ int main(int argc, char **argv)
         }
     }
 
-    app.watch = p.isSet("lag");
     int sent = 0;
     int ticks = 0;
     QObject::connect(&w, &MainWindow::sendCmd, [&sent] { ++sent; });
@@ -215,7 +165,8 @@ int main(int argc, char **argv)
         worstGap = qMax(worstGap, gap);
         lastTick = now;
     });
-    StallMeter steadyMeter;
+    GuiLoad steadyMeter(app);
+    steadyMeter.start();
     out << "second  commands/s  rss_kb\n";
     out.flush();
     QElapsedTimer t;
@@ -229,18 +180,20 @@ int main(int argc, char **argv)
         out.flush();
         sent = 0;
     }
+    steadyMeter.stop();
     const double rate = total * 1000.0 / t.elapsed();
     out << QStringLiteral("poll ticks per second: %1 (gaps over 1.5 periods: %2, longest %3 ms)\n")
                .arg(ticks * 1000.0 / t.elapsed(), 0, 'f', 2).arg(longGaps).arg(worstGap / 1e6, 0, 'f', 1);
     const double ideal = 1000.0 / period;
     out << QStringLiteral("commands per second: %1 of %2 (%3%)\n").arg(rate, 0, 'f', 2).arg(ideal, 0, 'f', 2).arg(100.0 * rate / ideal, 0, 'f', 1);
-    out << QStringLiteral("steady polling: longest stall %1 ms\n").arg(steadyMeter.worstMs(), 0, 'f', 1);
+    out << steadyMeter.report(QStringLiteral("steady polling"));
     out.flush();
 
     if (p.isSet("run") && p.isSet("end")) {
         for (int ch = 1; ch <= channels; ++ch)
             set[ch].selected = true;
-        StallMeter meter;
+        GuiLoad meter(app);
+        meter.start();
         QElapsedTimer endClock;
         endClock.start();
         w.engine()->stopSelectedChannels(set, channels);
@@ -252,11 +205,12 @@ int main(int argc, char **argv)
             QFile dir(QStringLiteral("w_data/zqdata000.txt"));
             return dir.open(QIODevice::ReadOnly) && !dir.readAll().contains(':');
         }, 180000);
-        out << QStringLiteral("end all %1: %2 in %3 s, longest stall %4 ms\n")
+        meter.stop();
+        out << QStringLiteral("end all %1: %2 in %3 s\n")
                    .arg(channels)
                    .arg(allEnded ? "downloaded" : "NOT all downloaded")
-                   .arg(endClock.elapsed() / 1000.0, 0, 'f', 1)
-                   .arg(meter.worstMs(), 0, 'f', 1);
+                   .arg(endClock.elapsed() / 1000.0, 0, 'f', 1);
+        out << meter.report(QStringLiteral("end all"));
         out.flush();
     }
     w.findChild<QPushButton *>(QStringLiteral("pushButton_disconnect"))->click();

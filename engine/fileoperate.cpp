@@ -3,17 +3,21 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QTextCodec>
 
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
-Q_LOGGING_CATEGORY(lcEngine, "voltaryx.engine")
+Q_LOGGING_CATEGORY(lcEngine, "voltaryx.engine", QtInfoMsg)
 
 bool FileOperate::syncFolders = true;
 
@@ -56,7 +60,67 @@ QString asideName(const QString &path, const QString &reason)
     return name;
 }
 
+// Writes bytes to a temporary of the program's own name beside path, syncs
+// it and renames it over path in one step: a failed write leaves the old
+// file whole and no temporary behind.
+bool replaceFile(const QString &path, const QByteArray &bytes)
+{
+    QFile out;
+    for (int attempt = 0; attempt < 16 && !out.isOpen(); ++attempt) {
+        static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        QString name = path + FileOperate::kTempMark;
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars) - 1)]);
+        out.setFileName(name);
+        // NewOnly: never a file or link that is already there. Unbuffered,
+        // so that a short write (disk full, size limit) shows in the count.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text | QIODevice::Unbuffered)
+            && out.error() != QFileDevice::OpenError)
+            return false;
+    }
+    if (!out.isOpen())
+        return false;
+    if (QFileInfo::exists(path))
+        out.setPermissions(QFile::permissions(path));
+    bool ok = out.write(bytes) == bytes.size();
+#ifdef Q_OS_UNIX
+    ok = ok && ::fsync(out.handle()) == 0;
+#endif
+    out.close();
+    ok = ok && out.error() == QFileDevice::NoError;
+#ifdef Q_OS_WIN
+    ok = ok
+        && MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(out.fileName()).utf16()),
+                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
+    ok = ok && ::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+#endif
+    if (!ok)
+        QFile::remove(out.fileName());
+    return ok;
+}
+
 } // namespace
+
+const QString FileOperate::kTempMark = QStringLiteral("~voltaryx-tmp-");
+
+QString FileOperate::asidePath(const QString &path, const QString &reason)
+{
+    return asideName(path, reason);
+}
+
+bool FileOperate::readHead(QString &content, const QString &path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QByteArray bytes = file.read(limit);
+    file.close();
+    bytes.resize(int(std::remove(bytes.begin(), bytes.end(), '\0') - bytes.begin()));
+    content = QString::fromUtf8(bytes);
+    return true;
+}
 
 FileOperate::FileOperate()
 {
@@ -92,22 +156,15 @@ bool FileOperate::readText(QString &content, const QString &path, qint64 limit)
 
 bool FileOperate::writeAll(const QString &content, const QString &path, bool syncFolder)
 {
-    // Unbuffered, so that a short write (disk full, size limit) shows in the
-    // count: a buffered flush lets it pass and would commit a cut file.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)) {
-        qCDebug(lcEngine) << "写文件失败, 原文件保留 :" << path << out.errorString();
+    // A rename would replace a link at the path with a file; refuse it, so
+    // a link placed there is never followed or silently broken.
+    if (QFileInfo(path).isSymLink()) {
+        qCDebug(lcEngine) << "not written through a symbolic link :" << path;
         return false;
     }
     const QByteArray bytes = encodeText(content);
-    if (out.write(bytes) != bytes.size()) {
-        qCDebug(lcEngine) << "写文件失败, 原文件保留 :" << path << out.errorString();
-        out.cancelWriting();
-        out.commit();
-        return false;
-    }
-    if (!out.commit()) {
-        qCDebug(lcEngine) << "写文件失败, 原文件保留 :" << path << out.errorString();
+    if (!replaceFile(path, bytes)) {
+        qCDebug(lcEngine) << "写文件失败, 原文件保留 :" << path;
         return false;
     }
     if (syncFolder)
@@ -117,6 +174,10 @@ bool FileOperate::writeAll(const QString &content, const QString &path, bool syn
 
 bool FileOperate::appendText(const QString &content, const QString &path)
 {
+    if (QFileInfo(path).isSymLink()) {
+        qCDebug(lcEngine) << "not appended through a symbolic link :" << path;
+        return false;
+    }
     file.setFileName(path);
     if (!file.open(QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
         qCDebug(lcEngine) << "cannot append to" << path << file.errorString();
@@ -161,8 +222,8 @@ QString FileOperate::copyAside(const QString &path, const QString &reason)
 QStringList FileOperate::removeStaleTemporaries(const QStringList &folders, const QRegularExpression &ownNames,
                                                 const QDateTime &before)
 {
-    // QSaveFile names its temporary "<name>.XXXXXX".
-    static const QRegularExpression tmp(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression tmp(QStringLiteral("^(.+)") + QRegularExpression::escape(kTempMark)
+                                        + QStringLiteral("[A-Za-z0-9]{6}$"));
     QStringList removed;
     for (const QString &folder : folders) {
         const QDir dir(folder);

@@ -15,8 +15,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 class FileOperate
 {
 public:
-    // No work file is anywhere near this; a larger one is refused unread.
-    static constexpr qint64 kDefaultReadLimit = 8 * 1024 * 1024;
+    // Above the largest work file the program writes (a channel data file
+    // of 100 runs of the largest download); a larger one is refused unread.
+    static constexpr qint64 kDefaultReadLimit = 32 * 1024 * 1024;
 
     // Creates the work folders "w_data", "w_log" and "w_work" when missing.
     FileOperate();
@@ -50,10 +51,21 @@ public:
     // Copies the file likewise, leaving it in place.
     static QString copyAside(const QString &path, const QString &reason);
 
+    // A free "<path>.<reason>-yyyyMMdd-hhmmss" name, as moveAside uses.
+    static QString asidePath(const QString &path, const QString &reason);
+
+    // Reads at most the first limit bytes of the file (a larger file is cut
+    // there); false when it cannot be opened.
+    static bool readHead(QString &content, const QString &path, qint64 limit);
+
+    // A rewrite goes through "<name>" + kTempMark + six letters or digits
+    // beside the file: a name of the program's own that nobody gives a copy.
+    static const QString kTempMark;
+
     // Deletes the temporaries an interrupted rewrite left in folders:
-    // "<name>.XXXXXX" beside a file whose name matches ownNames, last
-    // written before `before` (a younger one may be a rewrite under way).
-    // Returns the paths removed.
+    // "<name>" + kTempMark + "XXXXXX" beside a file whose name matches
+    // ownNames, last written before `before` (a younger one may be a
+    // rewrite under way). Every other file stays. Returns the paths removed.
     static QStringList removeStaleTemporaries(const QStringList &folders, const QRegularExpression &ownNames,
                                               const QDateTime &before);
 

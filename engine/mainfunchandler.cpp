@@ -1,6 +1,7 @@
 #include "mainfunchandler.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -302,14 +303,11 @@ bool MainFuncHandler::readBounded(const QString &path, QString &content, qint64 
 {
     const qint64 n = FileOperate::size(path);
     if (n > limit) {
-        const QString key = path + QLatin1Char('#') + QString::number(n);
-        if (!refusedFiles.contains(key)) {
-            refusedFiles.insert(key);
+        if (firstNoticeOf(path, n))
             addNotice(QStringLiteral("error"),
                       QStringLiteral("%1 is too large (%2 bytes) and was not read; the file is left as it is")
                           .arg(path)
                           .arg(n));
-        }
         return false;
     }
     return fileOperate.readAll(content, path, limit);
@@ -780,7 +778,21 @@ bool MainFuncHandler::openRunHeader(int ch, const CmdInfo &reply)
                                     funcNameText(reply.func),
                                     QDateTime::currentDateTime().toString(kTimeFormat));
     sections[ch] = header;
-    return fileOperate.writeAll(sections.join(QLatin1Char('+')), dataFileNames[0]);
+    const QString text = sections.join(QLatin1Char('+'));
+    // A directory that could no longer be read would leave every run's
+    // records without their header.
+    if (text.toUtf8().size() > kRunDirectoryLimit) {
+        addNotice(QStringLiteral("error"),
+                  QStringLiteral("%1 has no room for the header of channel %2's run").arg(dataFileNames[0]).arg(ch));
+        return false;
+    }
+    // Entries on top of the data file belong to an older run: the new
+    // run's download must not take them for its own.
+    QString content;
+    if (FileOperate::exists(dataFileNames[ch]) && readDataHead(ch, content)
+        && content.startsWith(QLatin1Char('/')) && keepLeftovers(ch, content))
+        fileOperate.writeAll(content, dataFileNames[ch]);
+    return fileOperate.writeAll(text, dataFileNames[0]);
 }
 
 bool MainFuncHandler::isRunOpen(int ch)
@@ -800,16 +812,7 @@ int MainFuncHandler::lastRecordIndex(int ch)
     if (!FileOperate::exists(path))
         return -1;
     QString content;
-    if (FileOperate::size(path) > kDataFileLimit) {
-        // The new run must start a file that can be read again.
-        const QString aside = setAside(path, QStringLiteral("toolarge"));
-        if (!aside.isEmpty())
-            addNotice(QStringLiteral("warning"),
-                      QStringLiteral("%1 is too large to be read; it was moved aside to %2 and a new one is begun")
-                          .arg(path, aside));
-        return -1;
-    }
-    if (!fileOperate.readAll(content, path, kDataFileLimit))
+    if (!readDataHead(ch, content))
         return -1; // unreadable is not the same as empty: keep the file
     if (!content.contains(kCurTag)) {
         if (content.trimmed().isEmpty()) {
@@ -835,14 +838,8 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
         return false;
     const QString &path = dataFileNames[ch];
     QString content;
-    if (FileOperate::size(path) > kDataFileLimit) {
-        const QString aside = setAside(path, QStringLiteral("toolarge"));
-        if (aside.isEmpty())
-            return false;
-        addNotice(QStringLiteral("warning"),
-                  QStringLiteral("%1 is too large to be read; it was moved aside to %2 and a new one is begun")
-                      .arg(path, aside));
-    }
+    // The room was checked before the run started; a download never moves
+    // or splits the file.
     if (!readExisting(path, content))
         return false;
 
@@ -850,6 +847,10 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
     QStringList sections = runDirectorySections(dirOk);
     const QString header = sections.at(ch);
     const bool runOpen = dirOk && header.indexOf(QLatin1Char(':')) > 0;
+    // A record is never stored without its header: the packet is asked
+    // for again until the directory can be read.
+    if (w.recLast && !dirOk)
+        return false;
 
     // A kill after the closing packet was stored but before the header was
     // closed leaves the run at the top of the file while its header stays
@@ -864,12 +865,18 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
         return true;
     }
     // A download begun again from its first record replaces the entries an
-    // interrupted one left on top (they are the same records).
-    if (runOpen && !w.devWorkData.isEmpty() && w.devWorkData.first().recNo == 1
-        && content.startsWith(QLatin1Char('/'))) {
+    // interrupted one left on top, when they are the same records; entries
+    // of another run are kept aside, never deleted nor taken over.
+    if (!w.devWorkData.isEmpty() && w.devWorkData.first().recNo == 1 && content.startsWith(QLatin1Char('/'))) {
         const int plus = content.indexOf(QLatin1Char('+'));
-        qCDebug(lcEngine) << "重新下载, 丢弃中断下载的记录 :" << ch;
-        content.remove(0, plus < 0 ? content.size() : plus);
+        const QString leftovers = content.left(plus < 0 ? content.size() : plus);
+        const QString first = leftovers.mid(leftovers.lastIndexOf(QLatin1Char('/')));
+        if (runOpen && first == entryText(w.devWorkData.first())) {
+            qCDebug(lcEngine) << "重新下载, 丢弃中断下载的记录 :" << ch;
+            content.remove(0, leftovers.size());
+        } else if (!keepLeftovers(ch, content)) {
+            return false;
+        }
     }
 
     if (w.recLast) {
@@ -891,12 +898,8 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
     QString text;
     if (w.recLast)
         text = QStringLiteral("+%1,%2,").arg(header, w.endTimeText);
-    const QChar z('0');
-    for (const DevWorkData &d : w.devWorkData) {
-        text += QStringLiteral("/%1,%2,%3%4,%5,%6,")
-                    .arg(intText(d.mainfuncNum, 2, z), intText(d.recSubFunc, 1, z), intText(d.recHour, 3, z),
-                         intText(d.recMinute, 2, z), fixText(d.recRes, 6, 2, z), fixText(d.recCap, 6, 2, z));
-    }
+    for (const DevWorkData &d : w.devWorkData)
+        text += entryText(d);
     content.prepend(text);
     if (!fileOperate.writeAll(content, path))
         return false;
@@ -920,9 +923,17 @@ QList<HistoryRecord> MainFuncHandler::loadHistory(int ch)
     list.clear();
     const QString &path = dataFileNames[ch];
     QString content;
-    if (!FileOperate::exists(path) || !readBounded(path, content, kDataFileLimit))
+    if (!FileOperate::exists(path) || !readDataHead(ch, content))
         return list;
     list = parseHistory(content);
+    const qint64 size = FileOperate::size(path);
+    if (size > kDataFileLimit && firstNoticeOf(path, size))
+        addNotice(QStringLiteral("warning"),
+                  QStringLiteral("%1 is larger than %2 bytes (%3 bytes); only its newest %4 runs are shown")
+                      .arg(path)
+                      .arg(kDataFileLimit)
+                      .arg(size)
+                      .arg(list.size()));
     return list;
 }
 
@@ -990,7 +1001,12 @@ void MainFuncHandler::writeLog(int ch, const QString &title, const QString &text
     const QString &path = logFileNames[ch];
     if (QFileInfo(path).size() > kLogSizeLimit) {
         qCDebug(lcEngine) << "CH - " << ch << " log file size out limit ！";
-        fileOperate.removeFile(path);
+        // One previous generation stays beside the file; without it the cap
+        // still holds.
+        const QString previous = rotatedLogName(path);
+        fileOperate.removeFile(previous);
+        if (!QFile::rename(path, previous))
+            fileOperate.removeFile(path);
     }
     // One entry is one line, whatever line ends a command or a reply holds.
     auto flat = [](QString s) {
@@ -1002,6 +1018,11 @@ void MainFuncHandler::writeLog(int ch, const QString &title, const QString &text
     fileOperate.appendText(line, path);
     qCDebug(lcEngine) << "写入日志size :" << line.size();
     qCDebug(lcEngine) << ch << " 通道 log size :" << QFileInfo(path).size();
+}
+
+QString MainFuncHandler::rotatedLogName(const QString &path)
+{
+    return path + QStringLiteral(".1");
 }
 
 void MainFuncHandler::logStart()

@@ -22,10 +22,23 @@ public:
     static constexpr int kFileCount = 100;
     static constexpr int kMaxRuns = 100;
     static constexpr qint64 kLogSizeLimit = 10000000;
+    // The previous generation of a channel log that reached the limit.
+    static QString rotatedLogName(const QString &logPath);
     static constexpr quint16 kCallMissLimit = 200;
-    // Bounds on what is read: the configuration, DIY, professional and
-    // names files are a few hundred bytes, the run directory a few
-    // kilobytes, a channel data file of 100 runs about a megabyte.
+    // The largest files the program itself writes. A procedure entry is at
+    // most "/09,9,99959,999.99,999.99,"; a download has at most 9999
+    // records (four digits on the wire); a header with a DIY name of 40
+    // characters stays well under 512 bytes. A data file holds 100 runs
+    // and, while one is downloaded, its entries on top.
+    static constexpr qint64 kLargestEntry = 26;
+    static constexpr qint64 kLargestHeader = 512;
+    static constexpr int kLargestDownload = 9999;
+    static constexpr qint64 kLargestRun = kLargestHeader + kLargestDownload * kLargestEntry;
+    static constexpr qint64 kLargestDataFile = (kMaxRuns + 1) * kLargestRun;
+    static constexpr qint64 kLargestRunDirectory = kMaxChannel * (kLargestHeader + 1);
+    // Bounds on what is read, each above the largest file of its kind: the
+    // configuration, DIY, professional and names files are a few hundred
+    // bytes.
     static constexpr qint64 kSmallFileLimit = 64 * 1024;
     static constexpr qint64 kRunDirectoryLimit = 256 * 1024;
     static constexpr qint64 kDataFileLimit = FileOperate::kDefaultReadLimit;
@@ -72,8 +85,29 @@ public:
     int lastRecordIndex(int ch);
     bool saveWorkData(int ch, const WorkData &workData);
     QList<HistoryRecord> loadHistory(int ch);
+    // One procedure entry as the data file holds it.
+    static QString entryText(const DevWorkData &d);
     // The finished runs held in a channel data file's text, newest first.
     static QList<HistoryRecord> parseHistory(const QString &content);
+
+    // Run safety. A channel's run is not stored while its header is open and
+    // the tester does not report it running: no new run may start there
+    // until its download has stored it.
+    bool runNotStored(int ch, const CmdInfo &R);
+    // The run directory and the channel's data file can take one more run
+    // of the largest size; otherwise why says which file is full.
+    bool hasRoomForRun(int ch, QString *why = nullptr);
+    // Why channel ch cannot take a new run now (empty when it can); a run
+    // not stored gets its download queued.
+    QString startBlocked(int ch, CmdInfo &S, const CmdInfo &R);
+    // Queues the download of channel ch's ended run unless it is under way.
+    void queueDownload(int ch, CmdInfo &S);
+    // A (re)connection: the download of every open run begins again.
+    void resumeDownloads();
+    bool isDownloadOwed(int ch) const { return ch >= 0 && ch < kFileCount && downloadOwed[ch]; }
+    // The last startSelectedChannels left selected channels alone because
+    // their last run is not stored or there is no room for a new one.
+    bool startRefused() const { return refusedStart; }
 
     // Run sequence.
     void handleReply(CmdInfo *setInfoList, CmdInfo *devInfoList, int n, int workMode);
@@ -118,6 +152,15 @@ public:
     bool logEnabled = false;
     quint16 callMissCount[kFileCount] = {};
     WorkData workData;
+    // An ended run whose download is queued or under way; whatever else is
+    // queued for the channel gives way to it.
+    bool downloadOwed[kFileCount] = {};
+    // A download that link supervision gave up: begun again once the
+    // channel answers.
+    bool resumeWhenHeard[kFileCount] = {};
+    // A stop pressed while the start stamp was being written: sent once the
+    // run has its header.
+    bool stopAfterStamp[kFileCount] = {};
 
 private:
     void initLogFileNames();
@@ -131,6 +174,10 @@ private:
     void repairConfig();
     void checkRunDirectory();
     void removeStaleTemporaries();
+    bool keepLeftovers(int ch, QString &content);
+    bool readDataHead(int ch, QString &content);
+    bool firstNoticeOf(const QString &path, qint64 size);
+    bool refusedStart = false;
 
     QList<Notice> notices;
     QSet<QString> refusedFiles; // said once per file and size

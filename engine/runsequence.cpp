@@ -69,6 +69,7 @@ void MainFuncHandler::handleReply(CmdInfo *setInfoList, CmdInfo *devInfoList, in
                 S.recNo = static_cast<quint16>(R.recNo + 1);
             } else {
                 S.cmd = 2;
+                downloadOwed[n] = false;
                 emit runStored(static_cast<quint16>(n));
             }
         }
@@ -84,6 +85,14 @@ void MainFuncHandler::handleReply(CmdInfo *setInfoList, CmdInfo *devInfoList, in
                 log += QStringLiteral(",收发数据比对成功");
                 openRunHeader(n, R);
                 S.cmd = 2;
+                // The run may end before a housekeeping tick sees it
+                // running; its header is open now, so its end is looked for.
+                runEndLatch[n] = false;
+                if (stopAfterStamp[n]) {
+                    stopAfterStamp[n] = false;
+                    S.cmd = 1;
+                    S.state = 0;
+                }
                 emit sendStartChannel(static_cast<quint16>(n));
             }
         }
@@ -117,6 +126,14 @@ QString MainFuncHandler::handleParamEcho(CmdInfo &S, const CmdInfo &R, int workM
     } else if (!S.selected) {
         log += QStringLiteral(", 异常未选中状态!");
     } else if (R.state != 1) {
+        const int n = S.ch;
+        const QString blocked = validChannel(n) ? startBlocked(n, S, R) : QString();
+        if (!blocked.isEmpty()) {
+            addNotice(QStringLiteral("warning"), blocked);
+            if (S.cmd == 0)
+                S.cmd = 2;
+            return log;
+        }
         S.cmd = 1;
         S.state = 1;
         qCDebug(lcEngine) << "智能模式设置参数完毕，即将启动...";
@@ -183,17 +200,63 @@ bool MainFuncHandler::startSelectedChannels(CmdInfo *setInfoList, const CmdInfo 
 {
     const int n = boundedCount(count);
     bool queued = false;
+    refusedStart = false;
     for (int ch = 1; ch <= n; ++ch) {
         CmdInfo &S = setInfoList[ch];
         if (!S.selected)
             continue;
         if (S.state == 1 && devInfoList[ch].state == 1)
             break;
+        const QString blocked = startBlocked(ch, S, devInfoList[ch]);
+        if (!blocked.isEmpty()) {
+            refusedStart = true;
+            addNotice(QStringLiteral("warning"), blocked);
+            continue;
+        }
         S.cmd = 1;
         S.state = 1;
+        stopAfterStamp[ch] = false;
         queued = true;
     }
     return !queued;
+}
+
+QString MainFuncHandler::startBlocked(int ch, CmdInfo &S, const CmdInfo &R)
+{
+    if (runNotStored(ch, R)) {
+        queueDownload(ch, S);
+        return QStringLiteral("channel %1: its last run is not stored yet and is being downloaded, "
+                              "start it again when that is done !")
+            .arg(ch);
+    }
+    QString why;
+    if (!hasRoomForRun(ch, &why))
+        return QStringLiteral("channel %1: no room to store a new run, %2 !").arg(ch).arg(why);
+    return QString();
+}
+
+bool MainFuncHandler::runNotStored(int ch, const CmdInfo &R)
+{
+    if (!validChannel(ch))
+        return false;
+    return downloadOwed[ch] || (R.state != 1 && isRunOpen(ch));
+}
+
+void MainFuncHandler::queueDownload(int ch, CmdInfo &S)
+{
+    if (!validChannel(ch))
+        return;
+    downloadOwed[ch] = true;
+    runEndLatch[ch] = true;
+    resumeWhenHeard[ch] = false;
+    if (S.cmd != 9 && S.cmd != 6)
+        S.cmd = 9;
+}
+
+void MainFuncHandler::resumeDownloads()
+{
+    std::fill(std::begin(runEndLatch), std::end(runEndLatch), false);
+    std::fill(std::begin(resumeWhenHeard), std::end(resumeWhenHeard), false);
 }
 
 bool MainFuncHandler::stopSelectedChannels(CmdInfo *setInfoList, int count)
@@ -204,9 +267,22 @@ bool MainFuncHandler::stopSelectedChannels(CmdInfo *setInfoList, int count)
         CmdInfo &S = setInfoList[ch];
         if (!S.selected)
             continue;
+        any = true;
+        // An ended run is downloaded whatever is pressed: the tester never
+        // confirms a stop of a run that no longer runs, and a new run would
+        // overwrite its records.
+        if (downloadOwed[ch] || S.cmd == 9 || S.cmd == 6) {
+            addNotice(QStringLiteral("info"),
+                      QStringLiteral("channel %1: its run has ended and is being downloaded, nothing to stop").arg(ch));
+            continue;
+        }
+        // The start stamp gives the run its header; the stop follows it.
+        if (S.cmd == 8) {
+            stopAfterStamp[ch] = true;
+            continue;
+        }
         S.cmd = 1;
         S.state = 0;
-        any = true;
     }
     return !any;
 }
@@ -231,6 +307,10 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
             runEndLatch[ch] = false;
             continue;
         }
+        if (resumeWhenHeard[ch] && R.connectCnt != 0) {
+            resumeWhenHeard[ch] = false;
+            runEndLatch[ch] = false;
+        }
         if (runEndLatch[ch] || R.state != 0 || R.phase == 3)
             continue;
         if (sections.isEmpty()) {
@@ -238,8 +318,12 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
             sections = runDirectorySections(ok);
         }
         if (sections.at(ch).indexOf(QLatin1Char(':')) > 0) {
-            setInfoList[ch].cmd = 9;
-            emit runEnded(static_cast<quint16>(ch));
+            // A download begun again (reconnection, a channel heard again)
+            // is the same ended run.
+            const bool known = downloadOwed[ch];
+            queueDownload(ch, setInfoList[ch]);
+            if (!known)
+                emit runEnded(static_cast<quint16>(ch));
         }
         runEndLatch[ch] = true;
     }
@@ -262,6 +346,10 @@ void MainFuncHandler::superviseCall(CmdInfo &S, const CmdInfo &R)
     const int ch = S.ch;
     if (ch < 0 || ch >= kFileCount)
         return;
+    // Whatever replaced an owed download (a set-up, a read-back after a
+    // reconnection) gives way; the download begins again from its start.
+    if (downloadOwed[ch] && S.cmd != 9 && S.cmd != 6)
+        S.cmd = 9;
     if (R.connectCnt != 0)
         callMissCount[ch] = 0;
     else if (callMissCount[ch] < kCallMissLimit)
@@ -269,6 +357,11 @@ void MainFuncHandler::superviseCall(CmdInfo &S, const CmdInfo &R)
     if (callMissCount[ch] >= kCallMissLimit) {
         S.cmd = 2;
         callMissCount[ch] = 0;
+        stopAfterStamp[ch] = false;
+        if (downloadOwed[ch]) {
+            downloadOwed[ch] = false;
+            resumeWhenHeard[ch] = true;
+        }
         writeLog(ch, QStringLiteral("尝试呼叫通道 : %1").arg(ch), QString());
     }
 }

@@ -30,7 +30,7 @@ FormDataCurve::FormDataCurve(QWidget *parent, quint16 maxChannel)
     , maxChannel(qMin<quint16>(maxChannel, 99))
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("Curve View"));
+    setWindowTitle(tr("Curve View"));
     setWindowFlags(windowFlags() | Qt::Dialog);
 
     chart = new MyChartView(ui->widget);
@@ -61,6 +61,11 @@ FormDataCurve::FormDataCurve(QWidget *parent, quint16 maxChannel)
 
     HistoryReader::resetLiveCache();
     followNewest = true;
+    // History rows are read on the loader's thread and come back in batches.
+    loader = new HistoryLoader(this);
+    connect(loader, &HistoryLoader::rowsLoaded, this, &FormDataCurve::handleRowsLoaded);
+    connect(loader, &HistoryLoader::channelLoaded, this, &FormDataCurve::handleChannelLoaded);
+    connect(loader, &HistoryLoader::finished, this, &FormDataCurve::handleLoadFinished);
     auto makeTimer = [this](int ms, bool single, void (FormDataCurve::*slot)()) {
         auto *t = new QTimer(this);
         t->setInterval(ms);
@@ -82,6 +87,8 @@ FormDataCurve::~FormDataCurve()
 {
     liveTimer->stop();
     loadTimer->stop();
+    delete loader; // stops and joins its thread before the form goes
+    loader = nullptr;
     delete ui;
     // The window's own readers go with it; the recorder's stay untouched.
     HistoryReader::releaseConnections();
@@ -107,14 +114,14 @@ void FormDataCurve::sysTimeHandler()
         if (!pub.tableChanged || channelLocked[ch] || historyMode)
             continue;
         // A new run or procedure starts its curve afresh.
-        if (liveCounters[ch] != 0 || chart->voltageSeries(ch)->count() > 0) {
+        if (liveCounters[ch] != 0 || chart->pointCount(quint16(ch)) > 0) {
             chart->clearChannel(quint16(ch));
             liveCounters[ch] = 0;
         }
         pub.tableChanged = 0;
     }
     for (int ch = 1; ch <= maxChannel; ++ch) {
-        checkBoxes[ch]->setVisible(chart->voltageSeries(ch)->count() > 0);
+        checkBoxes[ch]->setVisible(chart->pointCount(quint16(ch)) > 0);
         chart->releaseHover(quint16(ch));
     }
     if (maxChannel == 0)
@@ -147,9 +154,9 @@ void FormDataCurve::sysTimeHandler()
 // counter on, drawn or not, so an out-of-order row cannot stall a channel.
 void FormDataCurve::drawLiveRows(quint16 ch, const QVector<SaveData> &rows)
 {
-    MyLineSeries *vol = chart->voltageSeries(ch);
-    const bool empty = vol->count() == 0;
-    quint64 lastT = empty ? 0 : quint64(vol->at(vol->count() - 1).x() * 60.0);
+    const CurveStore::Channel &drawnRows = chart->curveStore().channel(ch);
+    const bool empty = drawnRows.count == 0;
+    quint64 lastT = empty ? 0 : drawnRows.time(drawnRows.count - 1);
     QVector<SaveData> draw;
     for (const SaveData &r : rows) {
         // The row drawn last never goes on again as a new point.
@@ -172,10 +179,6 @@ void FormDataCurve::drawLiveRows(quint16 ch, const QVector<SaveData> &rows)
     } else {
         chart->addPoints(ch, draw);
     }
-    // A day of live rows on 99 channels would make every redraw take
-    // seconds: keep about as many points as a history load draws.
-    if (chart->voltageSeries(ch)->count() > int(kPointsPerChannel))
-        chart->thinChannel(ch);
     liveRows[ch] = draw.last();
     chart->setLookupNames(ch, sqlChannelInfoList[ch]);
 }
@@ -379,29 +382,27 @@ void FormDataCurve::on_pushButton_next_clicked()
 
 void FormDataCurve::loadCurrentProcedure()
 {
+    loader->cancel();
     rowsTotal = 0;
+    loadSources.clear();
     for (const CurveProcedureEntry &e : procList) {
         const int ch = e.channel;
         checkBoxes[ch]->setChecked(true);
         chart->clearChannel(quint16(ch));
-        readPos[ch] = 0;
         QString table;
         if (currentProcessNum < e.tableNames.size())
             table = e.tableNames.at(currentProcessNum);
         else if (!historyMode && !e.tableNames.isEmpty())
             table = e.tableNames.last();
         loadTables[ch] = table;
-        pendingRows[ch].clear();
         if (table.isEmpty()) {
             // Nothing to draw: the entry counts as passed already.
             lastIds[ch] = 0;
-            readPos[ch] = 1;
             continue;
         }
-        pendingRows[ch].clear();
         lastIds[ch] = HistoryReader::lastId(e.databaseName, table);
         // The time axis covers the whole procedure from the start, instead
-        // of growing (and redrawing every curve) pass after pass.
+        // of growing (and redrawing every curve) batch after batch.
         const QVector<SaveData> lastRow = HistoryReader::readRows(e.databaseName, table, lastIds[ch], lastIds[ch], 1);
         if (!lastRow.isEmpty())
             chart->coverTime(lastRow.first().tim);
@@ -411,12 +412,19 @@ void FormDataCurve::loadCurrentProcedure()
         pub.tableName = table;
         chart->setLookupNames(quint16(ch), pub);
         rowsTotal += lastIds[ch] + 1;
+        HistoryLoadSource src;
+        src.channel = quint16(ch);
+        src.filePath = QFileInfo(SqliteDataHandler::filePrefix() + e.databaseName + QStringLiteral(".db")).absoluteFilePath();
+        src.table = table;
+        src.lastId = lastIds[ch];
+        loadSources.append(src);
     }
     rowsRead = 0;
     if (historyMode)
         for (int ch = 1; ch <= maxChannel; ++ch)
             chart->clearChannel(quint16(ch));
     plotting = true;
+    loadStarted = false;
     getSqlDataAndPlotHandler();
 }
 
@@ -429,61 +437,40 @@ void FormDataCurve::getSqlDataAndPlotHandler()
     ui->label_processNum->setText(QString::number(currentProcessNum + 1));
     ui->label_7->show();
     ui->label_processNum->show();
-
-    bool unfinished = false;
-    for (const CurveProcedureEntry &e : procList) {
-        const int ch = e.channel;
-        const quint64 last = lastIds[ch];
-        quint64 &p = readPos[ch];
-        if (p > last)
-            continue;
-        const quint64 step = batchStep(last);
-        // The next kReadsPerPass positions that are read: multiples of the
-        // step, and the last id.
-        const quint64 first = (p + step - 1) / step * step;
-        const quint64 end = qMin(last, first + (kReadsPerPass - 1) * step);
-        pendingRows[ch] += HistoryReader::readStepped(e.databaseName, loadTables[ch], quint32(p), quint32(end),
-                                                      quint32(qMin<quint64>(step, UINT_MAX)), quint32(last));
-        rowsRead += end - p + 1;
-        p = end + 1;
-        if (p <= last)
-            unfinished = true;
-        else
-            appendNote(operationNote(loadTables[ch]));
+    if (!loadStarted) {
+        loadStarted = true;
+        loadNumber = loader->start(loadSources);
     }
-    // Rows reach the chart in chunks: every redraw of a full chart costs its
-    // points, so a few large additions keep each pass short. A pass hands
-    // over what its time allows; the rest waits for the next one.
-    // Each hand-over redraws what the chart holds already, so the more
-    // channels load, the larger the chunks.
-    const int chunk = kRowsPerDraw * qMax(1, procList.size());
-    QList<int> ready;
-    for (const CurveProcedureEntry &e : procList) {
-        const int ch = e.channel;
-        const QVector<SaveData> &rows = pendingRows[ch];
-        if (!rows.isEmpty() && (readPos[ch] > lastIds[ch] || rows.size() >= chunk)) {
-            ready.append(ch);
-            chart->growFor(rows);
-        }
-    }
-    if (!ready.isEmpty())
-        chart->applyGrowth();
-    QElapsedTimer budget;
-    budget.start();
-    for (int ch : ready) {
-        if (budget.elapsed() >= kDrawBudgetMs) {
-            unfinished = true;
-            break;
-        }
-        chart->appendRows(quint16(ch), pendingRows[ch]);
-        pendingRows[ch].clear();
-    }
+    // Axis ranges follow the rows handed over since the last pass: one
+    // change (and one fresh picture) per pass, not per batch.
+    chart->applyGrowth();
     showProgressBar(rowsRead, rowsTotal);
+}
 
-    if (unfinished) {
-        loadTimer->start(kLoaderMs);
+void FormDataCurve::handleRowsLoaded(quint64 load, quint16 channel, QVector<SaveData> rows, quint64 passed)
+{
+    if (load != loadNumber || !plotting || !channelInRange(channel))
         return;
-    }
+    chart->growFor(rows);
+    chart->appendRows(channel, rows);
+    rowsRead += passed;
+    if (!loadTimer->isActive())
+        loadTimer->start(kLoaderMs);
+}
+
+void FormDataCurve::handleChannelLoaded(quint64 load, quint16 channel)
+{
+    if (load != loadNumber || !plotting || !channelInRange(channel))
+        return;
+    appendNote(operationNote(loadTables[channel]));
+}
+
+void FormDataCurve::handleLoadFinished(quint64 load)
+{
+    if (load != loadNumber || !plotting)
+        return;
+    loadTimer->stop();
+    chart->applyGrowth();
     setLoadControlsEnabled(true);
     ui->label_state->setText(QStringLiteral("data curve"));
     plotting = false;

@@ -1,6 +1,7 @@
 #ifndef VOLTARYX_FORMDATACURVE_H
 #define VOLTARYX_FORMDATACURVE_H
 
+#include "historyloader.h"
 #include "sqlitedatahandler.h"
 
 #include <QList>
@@ -43,13 +44,6 @@ public:
     // up in seconds instead of one row per tick.
     static constexpr int kLiveRowsPerTick = 200;
     static constexpr int kLiveBudgetMs = 25;
-    // Reads per channel and loader pass, and the points a channel gets.
-    static constexpr int kReadsPerPass = 51;
-    static constexpr quint64 kPointsPerChannel = 5000;
-    // Loaded rows go to the chart in chunks of this size, and a pass spends
-    // at most this long handing them over.
-    static constexpr int kRowsPerDraw = 500;
-    static constexpr int kDrawBudgetMs = 30;
 
     FormDataCurve(QWidget *parent, quint16 maxChannel);
     ~FormDataCurve() override;
@@ -68,8 +62,6 @@ public:
     QTimer *navigationTimer() const { return navTimer; }
     QTimer *loaderTimer() const { return loadTimer; }
 
-    // The batch step that keeps a channel near kPointsPerChannel points.
-    static quint64 batchStep(quint64 lastId) { return lastId / kPointsPerChannel + 1; }
     // The operation note for a procedure table.
     static QString operationNote(const QString &tableName);
 
@@ -97,6 +89,10 @@ private slots:
     void on_pushButton_hide_clicked();
     void on_pushButton_previous_clicked();
     void on_pushButton_next_clicked();
+
+    void handleRowsLoaded(quint64 load, quint16 channel, QVector<SaveData> rows, quint64 passed);
+    void handleChannelLoaded(quint64 load, quint16 channel);
+    void handleLoadFinished(quint64 load);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -130,10 +126,12 @@ private:
     bool followNewest = true;
     bool historyMode = false;
     bool plotting = false;
-    quint64 readPos[100] = {};
     quint64 lastIds[100] = {};
     QString loadTables[100];
-    QVector<SaveData> pendingRows[100];
+    HistoryLoader *loader = nullptr;
+    QVector<HistoryLoadSource> loadSources;
+    quint64 loadNumber = 0;
+    bool loadStarted = false;
     quint64 rowsTotal = 0;
     quint64 rowsRead = 0;
 

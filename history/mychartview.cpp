@@ -1,5 +1,6 @@
 #include "mychartview.h"
 
+#include "curvelayer.h"
 #include "historyreader.h"
 #include "mylineseries.h"
 
@@ -86,6 +87,7 @@ MyChartView::MyChartView(QWidget *parent)
         curSeries[i]->attachAxis(axisCur);
         capSeries[i]->attachAxis(axisCap);
     }
+    layer = new CurveLayer(chartItem, &store, volSeries, curSeries, capSeries);
     // The time axis goes through the reset path, so its labels always follow
     // one rule.
     buildTimeAxis();
@@ -125,6 +127,8 @@ MyChartView::MyChartView(QWidget *parent)
         if (!repaintTimer->isActive())
             repaintTimer->start(repaintDelayMs());
     });
+    // A finished picture costs a copy of an image to show: at once.
+    connect(layer, &CurveLayer::pictureShown, viewport(), QOverload<>::of(&QWidget::update));
 
     tipTimer = new QTimer(this);
     tipTimer->setInterval(500);
@@ -180,10 +184,33 @@ void MyChartView::buildTimeAxis()
     axisX->setLabelsFont(kFont);
     chartItem->addAxis(axisX, Qt::AlignBottom);
     for (int i = 0; i < kSeriesCount; ++i)
-        for (MyLineSeries *s : {volSeries[i], curSeries[i], capSeries[i]}) {
-            s->clear();
+        for (MyLineSeries *s : {volSeries[i], curSeries[i], capSeries[i]})
             s->attachAxis(axisX);
-        }
+    store.clearAll();
+    layer->rowsRemoved();
+    syncLayer();
+}
+
+void MyChartView::syncLayer()
+{
+    const double lo[3] = {volMin, 0, 0};
+    const double hi[3] = {volMax, double(curMax), capMax};
+    layer->setRanges(timeLen, lo, hi);
+}
+
+bool MyChartView::isPictureCurrent() const
+{
+    return layer->isPictureCurrent();
+}
+
+void MyChartView::appendToStore(quint16 ch, quint64 t, double vol, double cur, double cap)
+{
+    CurveRow r;
+    r.t = quint32(qMin<quint64>(t, std::numeric_limits<quint32>::max()));
+    r.vol = float(vol);
+    r.cur = float(cur);
+    r.cap = float(cap);
+    store.append(ch, r);
 }
 
 void MyChartView::setTimeLength(quint32 minutes)
@@ -195,6 +222,7 @@ void MyChartView::setTimeLength(quint32 minutes)
     axisX->setRange(0, timeLen);
     axisX->append(QStringLiteral("0"), 0); // kept when still there
     setTimeLabels();
+    syncLayer();
 }
 
 void MyChartView::resetChart()
@@ -234,18 +262,21 @@ void MyChartView::adjustVolAxis(double v)
 {
     growVol(v);
     axisVol->setRange(volMin, volMax);
+    syncLayer();
 }
 
 void MyChartView::adjustCurAxis(double c)
 {
     growCur(c);
     axisCur->setRange(0, curMax);
+    syncLayer();
 }
 
 void MyChartView::adjustCapAxis(double q)
 {
     growCap(q);
     axisCap->setRange(0, capMax);
+    syncLayer();
 }
 
 void MyChartView::addPoint(quint16 ch, quint32 t, double vol, double cur, double cap)
@@ -255,10 +286,8 @@ void MyChartView::addPoint(quint16 ch, quint32 t, double vol, double cur, double
     // Cover the point at once, however far past the end it lies.
     if (quint64(t) >= quint64(timeLen) * 60)
         setTimeLength(quint32(qMin<quint64>(quint64(t) / 60 + 1, std::numeric_limits<quint32>::max())));
-    const double x = t / 60.0;
-    volSeries[ch]->append(x, vol);
-    curSeries[ch]->append(x, cur);
-    capSeries[ch]->append(x, cap);
+    appendToStore(ch, t, vol, cur, cap);
+    layer->rowsAdded();
 }
 
 void MyChartView::growFor(const QVector<SaveData> &rows)
@@ -286,27 +315,16 @@ void MyChartView::applyGrowth()
     axisCap->setRange(0, capMax);
     if (wantedLen > timeLen)
         setTimeLength(quint32(qMin<quint64>(wantedLen, std::numeric_limits<quint32>::max())));
+    syncLayer();
 }
 
 void MyChartView::appendRows(quint16 ch, const QVector<SaveData> &rows)
 {
     if (ch >= kSeriesCount || rows.isEmpty())
         return;
-    QVector<QPointF> v = volSeries[ch]->pointsVector();
-    QVector<QPointF> c = curSeries[ch]->pointsVector();
-    QVector<QPointF> q = capSeries[ch]->pointsVector();
-    v.reserve(v.size() + rows.size());
-    c.reserve(c.size() + rows.size());
-    q.reserve(q.size() + rows.size());
-    for (const SaveData &r : rows) {
-        const double x = qMin<quint64>(r.tim, std::numeric_limits<quint32>::max()) / 60.0;
-        v.append(QPointF(x, r.vol));
-        c.append(QPointF(x, r.cur));
-        q.append(QPointF(x, r.cap));
-    }
-    volSeries[ch]->replace(v);
-    curSeries[ch]->replace(c);
-    capSeries[ch]->replace(q);
+    for (const SaveData &r : rows)
+        appendToStore(ch, r.tim, r.vol, r.cur, r.cap);
+    layer->rowsAdded();
 }
 
 void MyChartView::addPoints(quint16 ch, const QVector<SaveData> &rows)
@@ -320,29 +338,10 @@ void MyChartView::addPoints(quint16 ch, const QVector<SaveData> &rows)
 
 void MyChartView::clearChannel(quint16 ch)
 {
-    if (ch >= kSeriesCount)
+    if (ch >= kSeriesCount || store.count(ch) == 0)
         return;
-    volSeries[ch]->clear();
-    curSeries[ch]->clear();
-    capSeries[ch]->clear();
-}
-
-void MyChartView::thinChannel(quint16 ch)
-{
-    if (ch >= kSeriesCount)
-        return;
-    for (MyLineSeries *s : {volSeries[ch], curSeries[ch], capSeries[ch]}) {
-        const QVector<QPointF> all = s->pointsVector();
-        if (all.size() < 3)
-            continue;
-        QVector<QPointF> kept;
-        kept.reserve(all.size() / 2 + 2);
-        for (int i = 0; i < all.size(); i += 2)
-            kept.append(all[i]);
-        if ((all.size() - 1) % 2 != 0)
-            kept.append(all.last());
-        s->replace(kept);
-    }
+    store.clear(ch);
+    layer->rowsRemoved();
 }
 
 void MyChartView::setLookupNames(quint16 ch, const SqlChannelInfo &source)
@@ -356,7 +355,7 @@ void MyChartView::setLookupNames(quint16 ch, const SqlChannelInfo &source)
 
 void MyChartView::releaseHover(quint16 ch)
 {
-    if (hovering && hoverChannel == ch && ch < kSeriesCount && volSeries[ch]->count() == 1)
+    if (hovering && hoverChannel == ch && ch < kSeriesCount && store.count(ch) == 1)
         hovering = false;
 }
 

@@ -1,6 +1,7 @@
 #ifndef VOLTARYX_MYCHARTVIEW_H
 #define VOLTARYX_MYCHARTVIEW_H
 
+#include "curvestore.h"
 #include "sqlitedatahandler.h"
 
 #include <QCategoryAxis>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QValueAxis>
 
+class CurveLayer;
 class MyLineSeries;
 class QGraphicsLineItem;
 class QTimer;
@@ -20,6 +22,9 @@ extern SqlChannelInfo chartLookupNames[100];
 // One chart with a shared time axis (minutes) and voltage, current and
 // capacity axes; three line series for each channel 0 … 99 (channel 0 only
 // carries the legend entries). Hovering a point shows what it was.
+// The series give the legend, the colours and the visibility; their rows
+// are kept in a compact store and drawn by one layer over the plot area, so
+// the series themselves hold no points.
 class MyChartView : public QtCharts::QChartView
 {
     Q_OBJECT
@@ -48,8 +53,6 @@ public:
     // A time axis of 2 minutes again, every series empty.
     void resetChart();
     void clearChannel(quint16 ch);
-    // Keeps every second point of a channel's curves (and the last one).
-    void thinChannel(quint16 ch);
     void setLookupNames(quint16 ch, const SqlChannelInfo &source);
     // Forgets a hover on channel ch once its curve is down to a single point.
     void releaseHover(quint16 ch);
@@ -57,6 +60,14 @@ public:
     MyLineSeries *voltageSeries(quint16 ch) const { return volSeries[ch < kSeriesCount ? ch : 0]; }
     MyLineSeries *currentSeries(quint16 ch) const { return curSeries[ch < kSeriesCount ? ch : 0]; }
     MyLineSeries *capacitySeries(quint16 ch) const { return capSeries[ch < kSeriesCount ? ch : 0]; }
+
+    // The rows drawn, as the series would hold them (x in minutes).
+    int pointCount(quint16 ch) const { return store.count(ch); }
+    QVector<QPointF> points(quint16 ch, CurveStore::Kind kind) const { return store.points(ch, kind); }
+    const CurveStore &curveStore() const { return store; }
+    CurveLayer *curveLayer() const { return layer; }
+    // The picture on screen shows every row added so far.
+    bool isPictureCurrent() const;
 
     QtCharts::QCategoryAxis *timeAxis() const { return axisX; }
     QtCharts::QValueAxis *volAxis() const { return axisVol; }
@@ -96,11 +107,15 @@ private:
     void setTimeLength(quint32 minutes);
     void setTimeLabels();
     void setCrosshairPen(const QColor &colour);
+    void syncLayer();
+    void appendToStore(quint16 ch, quint64 t, double vol, double cur, double cap);
 
     MyLineSeries *volSeries[kSeriesCount] = {};
     MyLineSeries *curSeries[kSeriesCount] = {};
     MyLineSeries *capSeries[kSeriesCount] = {};
     QtCharts::QChart *chartItem = nullptr;
+    CurveStore store;
+    CurveLayer *layer = nullptr;
     QtCharts::QCategoryAxis *axisX = nullptr;
     QtCharts::QValueAxis *axisVol = nullptr;
     QtCharts::QValueAxis *axisCur = nullptr;

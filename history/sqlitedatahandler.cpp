@@ -11,8 +11,9 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
-Q_LOGGING_CATEGORY(lcHistory, "voltaryx.history")
+Q_LOGGING_CATEGORY(lcHistory, "voltaryx.history", QtInfoMsg)
 
 SqlChannelInfo sqlChannelInfoList[kRecordCount];
 quint64 sqlChannelRowsWritten[kRecordCount] = {};
@@ -330,6 +331,15 @@ bool SqliteDataHandler::openExisting(const QString &conn, const QString &filePat
     return true;
 }
 
+namespace {
+double storedNumber(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.isNull() ? 0.0 : v.toDouble(&ok);
+    return ok && std::isfinite(d) ? d : std::numeric_limits<double>::quiet_NaN();
+}
+} // namespace
+
 bool SqliteDataHandler::selectAll(const QString &conn, const QString &table, QVector<SaveData> &rows, QString *error)
 {
     rows.clear();
@@ -348,11 +358,14 @@ bool SqliteDataHandler::selectAll(const QString &conn, const QString &table, QVe
         d.id = q.value(0).toUInt();
         d.name = q.value(1).toString();
         d.procedure = quint16(q.value(2).toUInt());
-        d.vol = q.value(3).toDouble();
-        d.cur = q.value(4).toDouble();
-        d.tim = q.value(5).toULongLong();
-        d.cap = q.value(6).toDouble();
-        d.res = q.value(7).toDouble();
+        d.vol = storedNumber(q.value(3));
+        d.cur = storedNumber(q.value(4));
+        bool timeOk = false;
+        d.tim = q.value(5).isNull() ? 0 : q.value(5).toULongLong(&timeOk);
+        if (!timeOk)
+            d.tim = kNotANumberTime;
+        d.cap = storedNumber(q.value(6));
+        d.res = storedNumber(q.value(7));
         rows.append(d);
     }
     if (q.lastError().isValid()) {

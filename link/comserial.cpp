@@ -120,6 +120,7 @@ void ComSerial::handleOpenPort(QString name)
 {
     // Requests still queued when the worker shuts down find no port.
     if (!port) {
+        emit openPortError(name, QStringLiteral("the serial worker has stopped"));
         emit openPortRes(false);
         return;
     }
@@ -128,7 +129,8 @@ void ComSerial::handleOpenPort(QString name)
     port->setPortName(name);
     openedName = name;
     if (!port->open(QIODevice::ReadWrite)) {
-        qCDebug(lcLink) << "open port failed:" << name << port->errorString();
+        qCWarning(lcLink) << "open port failed:" << name << port->errorString();
+        emit openPortError(name, port->errorString());
         emit openPortRes(false);
         return;
     }

@@ -34,6 +34,8 @@ signals:
     void startWork();
     // The device vanished (read errors on an open port); closePortRes follows.
     void portLost(QString name);
+    // Why a port could not be opened, in the system's words; openPortRes(false) follows.
+    void openPortError(QString name, QString reason);
 
 public slots:
     void handleGetPorts();

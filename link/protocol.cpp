@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-Q_LOGGING_CATEGORY(lcLink, "voltaryx.link")
+Q_LOGGING_CATEGORY(lcLink, "voltaryx.link", QtInfoMsg)
 
 namespace {
 

@@ -16,13 +16,13 @@ namespace {
 const QString kHeaderStyle = QStringLiteral("QHeaderView::section{background:rgba(192, 192, 192, 255);}");
 
 const char *const kHeaders[FormMakePDF::kColumns] = {
-    "channal", "function", "start time", "stop time", "run time(H/m)", "capacity(AH)", "internal resistance(mΩ)"};
+    QT_TRANSLATE_NOOP("FormMakePDF", "channal"), QT_TRANSLATE_NOOP("FormMakePDF", "function"), "start time", "stop time", "run time(H/m)", "capacity(AH)", "internal resistance(mΩ)"};
 
 QStringList headerRow()
 {
     QStringList row;
     for (const char *h : kHeaders)
-        row << QString::fromUtf8(h);
+        row << FormMakePDF::tr(h);
     return row;
 }
 
@@ -40,7 +40,7 @@ FormMakePDF::FormMakePDF(QWidget *parent, quint16 count)
     , channelCount(std::min<quint16>(count, kHistorySlots - 1))
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("QB-RN47KT2W90 Data Report"));
+    setWindowTitle(tr("QB-RN47KT2W90 Data Report"));
 
     QDir here(QStringLiteral("."));
     here.mkpath(QStringLiteral("zq_pdf"));
@@ -138,7 +138,7 @@ void FormMakePDF::on_pushButton_outputPdf_clicked()
     MyPdfWriter writer(this);
     if (writer.exportPdf(reportRows()) != MyPdfWriter::Result::Failed)
         return;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("warning"), QStringLiteral("export PDF fail!"),
+    QMessageBox box(QMessageBox::Warning, tr("warning"), tr("export PDF fail!"),
                     QMessageBox::Ok, this);
     box.setInformativeText(writer.fileName() + QLatin1Char('\n') + writer.errorString());
     box.exec();

@@ -41,6 +41,13 @@ MyPdfWriter::Result MyPdfWriter::exportPdf(const QList<QStringList> &rows)
         return Result::Failed;
     }
 
+    // QSaveFile would write to a link's target, wherever it points (a
+    // dangling one creates a file there): a link is refused, never followed.
+    if (QFileInfo(pdfName).isSymLink()) {
+        error = QStringLiteral("%1 is a symbolic link; not written through it").arg(pdfName);
+        qCDebug(lcReports) << "pdf refused :" << error;
+        return Result::Failed;
+    }
     // A fresh file, renamed into place only when complete: an old report
     // stays intact when anything fails.
     QSaveFile file(pdfName);

@@ -12,7 +12,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("QB-RN47KT2W90-history query form");
 const QString kHeaderStyle = QStringLiteral("QHeaderView::section{background:rgba(192, 192, 192, 255);}");
 const QColor kDischargeColour(0, 170, 0);
 const QColor kChargeColour(255, 0, 0);
@@ -37,14 +36,19 @@ QueryForm::QueryForm(QWidget *parent, quint16 count)
     , channelCount(std::min<quint16>(count, kHistorySlots - 1))
 {
     ui->setupUi(this);
-    setWindowTitle(kTitle);
+    setWindowTitle(tr("QB-RN47KT2W90-history query form"));
     ui->lineEdit_queryGoto->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), this));
 
     initTable();
+    engine->takeNotices(); // the main window's engine speaks of its start
     loadData();
     showEntries(0);
-    showStatus(QStringLiteral("updata success!"));
+    // A data file shown only in part says so here too.
+    QStringList notices;
+    for (const MainFuncHandler::Notice &n : engine->takeNotices())
+        notices << n.message;
+    showStatus(notices.isEmpty() ? tr("updata success!") : notices.join(QStringLiteral("; ")));
     show();
 }
 
@@ -62,7 +66,7 @@ void QueryForm::closeEvent(QCloseEvent *event)
 void QueryForm::initTable()
 {
     static const char *const headers[kColumns] = {
-        "channal", "function", "procedure", "charge vol(V)", "charge cur(A)", "discharge vol(V)",
+        QT_TR_NOOP("channal"), QT_TR_NOOP("function"), "procedure", "charge vol(V)", "charge cur(A)", "discharge vol(V)",
         "discharge cur(A)", "start time", "stop time", "run time(H/m)", "capacity(AH)",
         "internal resistance(mΩ)"};
     static const int widths[kColumns] = {50, 100, 80, 100, 100, 100, 100, 100, 100, 100, 80, 80};
@@ -72,7 +76,7 @@ void QueryForm::initTable()
     t->horizontalHeader()->setMinimumSectionSize(20);
     QStringList labels;
     for (const char *h : headers)
-        labels << QString::fromUtf8(h);
+        labels << tr(h);
     t->setHorizontalHeaderLabels(labels);
     for (int c = 0; c < kColumns; ++c)
         t->setColumnWidth(c, widths[c]);
@@ -218,13 +222,13 @@ void QueryForm::showStatus(const QString &text)
 
 void QueryForm::showEntryStatus()
 {
-    showStatus(QStringLiteral("current data is the previous[%1]times!").arg(quint64(offset) + 1, 3));
+    showStatus(tr("current data is the previous[%1]times!").arg(quint64(offset) + 1, 3));
 }
 
 void QueryForm::on_pushButton_queryPrevious_clicked()
 {
     if (quint64(offset) + 1 >= maxdataItem[0]) {
-        showStatus(QStringLiteral("forward query has reached the end point!"));
+        showStatus(tr("forward query has reached the end point!"));
         return;
     }
     ++offset;
@@ -255,12 +259,12 @@ void QueryForm::on_pushButton_queryGoto_clicked()
 {
     quint32 n = ui->lineEdit_queryGoto->text().trimmed().toUInt();
     if (n == 0) {
-        showStatus(QStringLiteral("can't input 0, already auto change minimum value 1 !"));
+        showStatus(tr("can't input 0, already auto change minimum value 1 !"));
         ui->lineEdit_queryGoto->setText(QStringLiteral("1"));
         n = 1;
     }
     if (n > maxDataGroup) {
-        showStatus(QStringLiteral("input value over upper limit, please input data in the <1-%1> range !")
+        showStatus(tr("input value over upper limit, please input data in the <1-%1> range !")
                        .arg(maxDataGroup, 3));
         ui->lineEdit_queryGoto->clear();
         return;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcReports, "voltaryx.reports")
+Q_LOGGING_CATEGORY(lcReports, "voltaryx.reports", QtInfoMsg)
 
 quint32 countEntries(const QList<HistoryRecord> *history, int count, quint32 *maxdataItem)
 {

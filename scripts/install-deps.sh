@@ -7,10 +7,12 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config file
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5charts5-dev
+  qttools5-dev qttools5-dev-tools
   libqt5sql5-sqlite
   fonts-wqy-microhei
   xvfb xauth
   poppler-utils
+  help2man
   libbenchmark-dev
   libmosquitto-dev mosquitto mosquitto-clients
   chromium nodejs

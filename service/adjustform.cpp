@@ -1,6 +1,7 @@
 #include "adjustform.h"
 
 #include "protocol.h"
+#include "servicelog.h"
 #include "ui_adjustform.h"
 
 #include <QCloseEvent>
@@ -9,7 +10,11 @@
 #include <QTimer>
 
 namespace {
-const QString kSelect = QStringLiteral("调整");
+// Compared with the buttons' texts, so translated as the form translates them.
+QString selectText()
+{
+    return AdjustForm::tr("调整");
+}
 const QString kSelected = QStringLiteral("...");
 const QString kIdleStyle = QStringLiteral("background-color: rgb(130,130,130)");
 const QString kActiveStyle = QStringLiteral("background-color: rgb(255,0,0)");
@@ -20,7 +25,7 @@ AdjustForm::AdjustForm(QWidget *parent)
     , ui(new Ui::AdjustForm)
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("QB-RN47KT2W90 configuration window "));
+    setWindowTitle(tr("QB-RN47KT2W90 configuration window "));
     ui->lineEdit_setChannel->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("\\d{2}")), this));
     ui->pushButton_add->setStyleSheet(kIdleStyle);
     ui->pushButton_decrease->setStyleSheet(kIdleStyle);
@@ -70,10 +75,12 @@ void AdjustForm::encode()
 
 void AdjustForm::serialTimeOut()
 {
-    if (!channelTaken || lastCmd.isEmpty())
-        return;
-    emit adjustSendCmd(lastCmd);
-    qDebug() << " send cmd : " << lastCmd;
+    if (channelTaken && !lastCmd.isEmpty()) {
+        emit adjustSendCmd(lastCmd);
+        qCDebug(lcService) << " send cmd : " << lastCmd;
+    }
+    // Every tick ends a step, a channel taken or not: a step pressed
+    // before the channel was taken never reaches a channel.
     adjustCmd.adjustMultiple = 0;
     encode();
 }
@@ -83,15 +90,15 @@ void AdjustForm::selectItem(int item)
     if (requestPending())
         return;
     QPushButton *button = itemButton(item);
-    if (button->text() == kSelect) {
+    if (button->text() == selectText()) {
         adjustCmd.adjustItem = item;
         for (int i = 0; i <= 4; ++i)
-            itemButton(i)->setText(i == item ? kSelected : kSelect);
+            itemButton(i)->setText(i == item ? kSelected : selectText());
         adjustCmd.adjustMultiple = 0;
         encode();
     } else {
         adjustCmd.adjustItem = -1;
-        button->setText(kSelect);
+        button->setText(selectText());
     }
 }
 
@@ -109,14 +116,14 @@ void AdjustForm::runItem(int item)
     adjustCmd.state = 1;
     adjustCmd.adjustMultiple = 0;
     for (int i = 0; i <= 4; ++i)
-        itemButton(i)->setText(i == item ? kSelected : kSelect);
+        itemButton(i)->setText(i == item ? kSelected : selectText());
     encode();
 }
 
+// A stop always goes out: with a save or quit pending the request keeps
+// its item and goes on with state 0, so the calibration current ends.
 void AdjustForm::stopRun()
 {
-    if (requestPending())
-        return;
     adjustCmd.state = 0;
     adjustCmd.adjustMultiple = 0;
     encode();
@@ -174,24 +181,26 @@ void AdjustForm::on_pushButton_x1000_clicked()
 
 void AdjustForm::on_pushButton_setChannel_clicked()
 {
-    if (ui->pushButton_setChannel->text() == QStringLiteral("通道选择")) {
+    if (ui->pushButton_setChannel->text() == tr("通道选择")) {
         bool ok = false;
         const int ch = ui->lineEdit_setChannel->text().toInt(&ok, 10);
         if (!ok || ch < 1 || ch > 99)
             return;
         if (isWorking && isWorking(ch)) {
-            qDebug() << "channel is running, can't adjust :" << ch;
+            qCDebug(lcService) << "channel is running, can't adjust :" << ch;
             return;
         }
         ui->lineEdit_setChannel->setEnabled(false);
         adjustCmd.ch = quint16(ch);
-        ui->pushButton_setChannel->setText(QStringLiteral("当前通道"));
+        ui->pushButton_setChannel->setText(tr("当前通道"));
         channelTaken = true;
-        // The taken channel is asked at once, so its reading shows.
+        // The taken channel is asked at once, so its reading shows; a step
+        // pressed before it was taken is not for it.
+        adjustCmd.adjustMultiple = 0;
         encode();
     } else {
         ui->lineEdit_setChannel->setEnabled(true);
-        ui->pushButton_setChannel->setText(QStringLiteral("通道选择"));
+        ui->pushButton_setChannel->setText(tr("通道选择"));
     }
 }
 
@@ -205,7 +214,7 @@ void AdjustForm::on_pushButton_save_clicked()
     adjustCmd.adjustMultiple = 0;
     encode();
     ui->pushButton_quit->setEnabled(false);
-    qDebug() << "点击保存按钮！";
+    qCDebug(lcService) << "点击保存按钮！";
 }
 
 void AdjustForm::on_pushButton_quit_clicked()
@@ -214,7 +223,7 @@ void AdjustForm::on_pushButton_quit_clicked()
     adjustCmd.adjustItem = 6;
     adjustCmd.adjustMultiple = 0;
     encode();
-    qDebug() << "点击退出按钮!";
+    qCDebug(lcService) << "点击退出按钮!";
 }
 
 void AdjustForm::handleAdjustReply(CmdInfo R)
@@ -224,21 +233,21 @@ void AdjustForm::handleAdjustReply(CmdInfo R)
     if (R.adjustItem == 5 && !saveAcked && adjustCmd.adjustItem == 5) {
         ui->pushButton_quit->setEnabled(true);
         saveAcked = true;
-        qDebug() << "设备保存成功!";
+        qCDebug(lcService) << "设备保存成功!";
         adjustCmd.adjustItem = savedItem;
         encode();
     }
     if (R.adjustItem == 6) {
         ui->pushButton_save->setEnabled(true);
         emit adjustWindowClose(adjustCmd.ch);
-        qDebug() << "发送退出信号!";
+        qCDebug(lcService) << "发送退出信号!";
     }
     ui->label_voltage->setText(QStringLiteral("%1V").arg(R.vol, 0, 'f', 3));
     ui->label_currentCharge->clear();
     ui->label_currentChaOffset->clear();
     ui->label_currentDischarge->clear();
     ui->label_currentDisOffset->clear();
-    qDebug() << " item : " << adjustCmd.adjustItem << " current : " << R.cur;
+    qCDebug(lcService) << " item : " << adjustCmd.adjustItem << " current : " << R.cur;
     const QString cur = QStringLiteral("%1A").arg(R.cur, 0, 'f', 2);
     switch (adjustCmd.adjustItem) {
     case 1: ui->label_currentCharge->setText(cur); break;
@@ -267,5 +276,5 @@ void AdjustForm::closeEvent(QCloseEvent *event)
     }
     emit adjustWindowClose(adjustCmd.ch);
     QWidget::closeEvent(event);
-    qDebug() << "触发关闭事件!";
+    qCDebug(lcService) << "触发关闭事件!";
 }

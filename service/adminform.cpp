@@ -19,13 +19,13 @@ AdminForm::~AdminForm()
 
 void AdminForm::on_pushButton_logEnable_clicked()
 {
-    ui->label_info->setText(QStringLiteral("日志已打开!"));
+    ui->label_info->setText(tr("日志已打开!"));
     emit logEnable();
 }
 
 void AdminForm::on_pushButton_logDisable_clicked()
 {
-    ui->label_info->setText(QStringLiteral("日志已关闭!"));
+    ui->label_info->setText(tr("日志已关闭!"));
     emit logDisable();
 }
 

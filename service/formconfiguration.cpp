@@ -2,6 +2,7 @@
 
 #include "mainfunchandler.h"
 #include "mqttsettingswidget.h"
+#include "preferences.h"
 #include "servicepasswords.h"
 #include "ui_formconfiguration.h"
 
@@ -20,6 +21,8 @@ FormConfiguration::FormConfiguration(QWidget *parent)
         ui->lineEdit_setMaxChannelValue->setText(QString::number(files.getMaxChannel()));
         ui->lineEdit_setSerialSpeed->setText(QString::number(files.getSerialSpeed()));
     }
+    // The items follow the order of Preferences::languages().
+    ui->comboBox_language->setCurrentIndex(qMax(0, Preferences::languages().indexOf(Preferences().language())));
     connect(ui->lineEdit_setChannelNum, &MyLineEdit::clicked, this, &FormConfiguration::clicked_setChannelNum_LineEdit);
     connect(ui->lineEdit_dataAdjust, &MyLineEdit::clicked, this, &FormConfiguration::clicked_dataAjust_LineEdit);
 }
@@ -29,14 +32,23 @@ FormConfiguration::~FormConfiguration()
     delete ui;
 }
 
+void FormConfiguration::on_comboBox_language_activated(int index)
+{
+    const QStringList languages = Preferences::languages();
+    if (index < 0 || index >= languages.size())
+        return;
+    Preferences().setLanguage(languages.at(index));
+    ui->label_information->setText(tr("The language changes at the next start of the program."));
+}
+
 void FormConfiguration::clicked_setChannelNum_LineEdit()
 {
-    ui->label_information->setText(QStringLiteral("请输入《通道设置界面》登录密码 !"));
+    ui->label_information->setText(tr("请输入《通道设置界面》登录密码 !"));
 }
 
 void FormConfiguration::clicked_dataAjust_LineEdit()
 {
-    ui->label_information->setText(QStringLiteral("请输入《数据校准界面》登录密码 !"));
+    ui->label_information->setText(tr("请输入《数据校准界面》登录密码 !"));
 }
 
 void FormConfiguration::on_pushButton_setMaxChannelValue_clicked()
@@ -47,7 +59,7 @@ void FormConfiguration::on_pushButton_setMaxChannelValue_clicked()
         emit setMaxChannelValue(value);
         return;
     }
-    QMessageBox::warning(this, QStringLiteral("警告"), QStringLiteral("设置最大通道号失败，请输入1-99之间的整数!"),
+    QMessageBox::warning(this, tr("警告"), tr("设置最大通道号失败，请输入1-99之间的整数!"),
                          QMessageBox::Ok);
 }
 
@@ -59,8 +71,8 @@ void FormConfiguration::on_pushButton_setSerialSpeed_clicked()
         emit setSerialSpeed(quint16(value));
         return;
     }
-    QMessageBox::warning(this, QStringLiteral("警告"),
-                         QStringLiteral("设置失败，重新输入30-65000之间的整数，建议输入50-500之间的数值！"), QMessageBox::Ok);
+    QMessageBox::warning(this, tr("警告"),
+                         tr("设置失败，重新输入30-65000之间的整数，建议输入50-500之间的数值！"), QMessageBox::Ok);
 }
 
 void FormConfiguration::on_pushButton_setChannelNum_clicked()
@@ -68,7 +80,7 @@ void FormConfiguration::on_pushButton_setChannelNum_clicked()
     const bool match = ServicePasswords::isServicePassword(ui->lineEdit_setChannelNum->text());
     ui->lineEdit_setChannelNum->clear();
     if (!match) {
-        ui->label_information->setText(QStringLiteral("输入密码错误，请重新输入!"));
+        ui->label_information->setText(tr("输入密码错误，请重新输入!"));
         return;
     }
     emit loginSetChannelSuccess();
@@ -81,7 +93,7 @@ void FormConfiguration::on_pushButton_dataAdjust_clicked()
     const bool match = ServicePasswords::isServicePassword(ui->lineEdit_dataAdjust->text());
     ui->lineEdit_dataAdjust->clear();
     if (!match) {
-        ui->label_information->setText(QStringLiteral("输入密码错误，请重新输入!"));
+        ui->label_information->setText(tr("输入密码错误，请重新输入!"));
         return;
     }
     emit loginAdjustSuccess();

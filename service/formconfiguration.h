@@ -37,6 +37,7 @@ private slots:
     void on_pushButton_setSerialSpeed_clicked();
     void on_pushButton_setChannelNum_clicked();
     void on_pushButton_dataAdjust_clicked();
+    void on_comboBox_language_activated(int index);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,6 +1,7 @@
 #include "formsynctime.h"
 
 #include "protocol.h"
+#include "servicelog.h"
 #include "ui_formsynctime.h"
 
 #include <QCloseEvent>
@@ -43,23 +44,23 @@ void FormSyncTime::on_pushButton_syncTime_clicked()
     received.clear();
     confirmed = false;
     if (linkOpen && !linkOpen()) {
-        ui->label_syncInfo->setText(QStringLiteral("同步时间失败!"));
+        ui->label_syncInfo->setText(tr("同步时间失败!"));
         return;
     }
     ui->label_syncInfo->clear();
     emit syncTimeSendCmd(syncCmd);
-    qDebug() << "+++++++++++++++++++++++++";
-    qDebug() << "send sync time Cmd : " << syncCmd;
+    qCDebug(lcService) << "+++++++++++++++++++++++++";
+    qCDebug(lcService) << "send sync time Cmd : " << syncCmd;
 }
 
 // The echo may arrive in pieces: only whole lines are compared, and
 // nothing counts before a line was sent.
 void FormSyncTime::handleSyncTimeReceiveInfo(QString info)
 {
-    qDebug() << "----------------------";
-    qDebug() << "receive info : " << info;
-    qDebug() << "send cmd     : " << syncCmd;
-    qDebug() << "+++++++++++++++++++++++++";
+    qCDebug(lcService) << "----------------------";
+    qCDebug(lcService) << "receive info : " << info;
+    qCDebug(lcService) << "send cmd     : " << syncCmd;
+    qCDebug(lcService) << "+++++++++++++++++++++++++";
     if (syncCmd.isEmpty() || confirmed)
         return;
     received += info;
@@ -69,10 +70,10 @@ void FormSyncTime::handleSyncTimeReceiveInfo(QString info)
         if (line == syncCmd) {
             confirmed = true;
             received.clear();
-            ui->label_syncInfo->setText(QStringLiteral("同步成功! ") + syncTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+            ui->label_syncInfo->setText(tr("同步成功! ") + syncTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
             return;
         }
-            ui->label_syncInfo->setText(QStringLiteral("同步时间失败!"));
+            ui->label_syncInfo->setText(tr("同步时间失败!"));
     }
     // A line never ends in this much text.
     if (received.size() > 4 * syncCmd.size())

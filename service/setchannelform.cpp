@@ -1,5 +1,6 @@
 #include "setchannelform.h"
 
+#include "servicelog.h"
 #include "ui_setchannelform.h"
 
 #include <QCloseEvent>
@@ -12,7 +13,7 @@ SetChannelForm::SetChannelForm(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Dialog);
-    setWindowTitle(QStringLiteral("QB-RN47KT2W90 seting channal number interface"));
+    setWindowTitle(tr("QB-RN47KT2W90 seting channal number interface"));
     ui->lineEdit_channelNum->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("\\d{3}")), this));
 }
 
@@ -33,7 +34,7 @@ void SetChannelForm::on_pushButton_setChannelNum_clicked()
     // The current number indexes the record arrays: check it before it is
     // narrowed to 8 bits ("300" would name channel 44).
     if (current < 1 || current > 99) {
-        qDebug() << "current channel number out of range :" << current;
+        qCDebug(lcService) << "current channel number out of range :" << current;
         return;
     }
     if (target > 99)

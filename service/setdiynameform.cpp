@@ -1,5 +1,6 @@
 #include "setdiynameform.h"
 
+#include "servicelog.h"
 #include "ui_setdiynameform.h"
 
 #include <QCloseEvent>
@@ -53,11 +54,11 @@ void SetDiyNameForm::on_pushButton_change_clicked()
         const QChar bad = illegalCharacter(names[i]);
         if (!bad.isNull()) {
             ui->label_message->setText(
-                QStringLiteral("DIY function %1 can't enter illegal characters %2 !").arg(i + 1).arg(shownCharacter(bad)));
+                tr("DIY function %1 can't enter illegal characters %2 !").arg(i + 1).arg(shownCharacter(bad)));
             return;
         }
     }
-    qDebug() << "diyname - 1 : " << names[0] << "  diyname - 2 : " << names[1] << "  diyname - 3 : " << names[2];
+    qCDebug(lcService) << "diyname - 1 : " << names[0] << "  diyname - 2 : " << names[1] << "  diyname - 3 : " << names[2];
     ui->label_message->clear();
     emit sendDiyName(names[0], names[1], names[2]);
 }
@@ -68,9 +69,9 @@ void SetDiyNameForm::showSaveResult(bool saved)
         diy1Name = ui->textEdit_inputDiy1Name->toPlainText();
         diy2Name = ui->textEdit_inputDiy2Name->toPlainText();
         diy3Name = ui->textEdit_inputDiy3Name->toPlainText();
-        ui->label_message->setText(QStringLiteral("DIY function name modify success!"));
+        ui->label_message->setText(tr("DIY function name modify success!"));
     } else {
-        ui->label_message->setText(QStringLiteral("DIY function name modify fail!"));
+        ui->label_message->setText(tr("DIY function name modify fail!"));
     }
 }
 

@@ -418,6 +418,13 @@ void SimChannel::calibrate(int item, int runFlag, int action, int multiple)
     off = qBound(-kCalLimit, off + delta, kCalLimit);
 }
 
+void SimChannel::stopCalibrationRun()
+{
+    calState = 0;
+    if (runState == 0)
+        current = 0.0;
+}
+
 void SimChannel::saveCalibration()
 {
     savedVol = offVol;

@@ -115,6 +115,8 @@ public:
     // runState 1 runs at the item's calibration current.
     void calibrate(int item, int calState, int action, int multiple);
     void saveCalibration();
+    // A save or quit request with state 0 also ends a calibration run.
+    void stopCalibrationRun();
     void quitCalibration();
     int calibrationFunc() const;
     int calibrationState() const { return calState; }

@@ -120,7 +120,11 @@ bool parseSimOptions(const QStringList &arguments, SimConfig &cfg, QString &erro
                                      QStringLiteral("Write every refused line and fault to the debug output."));
     const QCommandLineOption clockFaults(QStringLiteral("clock-faults"),
                                          QStringLiteral("Let the drop and split faults hit the clock echo too."));
-    p.addOptions({delayMs, silenceS, unplugS, verbose, clockFaults});
+    const QCommandLineOption hold(QStringLiteral("hold-record"),
+                                  QStringLiteral("Take download requests for record NO of channel CH but never "
+                                                 "answer them (NO 0: every record), to stop a download midway."),
+                                  QStringLiteral("CH:NO"));
+    p.addOptions({delayMs, silenceS, unplugS, verbose, clockFaults, hold});
 
     helpText.clear();
     if (!p.parse(arguments)) {
@@ -185,6 +189,19 @@ bool parseSimOptions(const QStringList &arguments, SimConfig &cfg, QString &erro
     if (!readDouble(p.value(unplugS), 0.0, 3600.0, false, c.unplugSeconds)) {
         error = QStringLiteral("--unplug-s wants 0 to 3600 seconds, not \"%1\"").arg(p.value(unplugS));
         return false;
+    }
+    if (p.isSet(hold)) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^(\\d{1,2}):(\\d{1,4})$")).match(p.value(hold));
+        const int holdCh = m.hasMatch() ? m.captured(1).toInt() : 0;
+        if (holdCh < 1 || holdCh > c.channels) {
+            error = QStringLiteral("--hold-record wants CH:NO with a channel 1 to %1 and a record 0 to 9999, not \"%2\"")
+                        .arg(c.channels)
+                        .arg(p.value(hold));
+            return false;
+        }
+        c.holdChannel = holdCh;
+        c.holdRecord = m.captured(2).toInt();
     }
     c.verbose = p.isSet(verbose);
     c.clockEchoFaults = p.isSet(clockFaults);

@@ -38,6 +38,8 @@ struct SimConfig
     int splitGapMs = 5;
     bool verbose = false;
     bool clockEchoFaults = false; // drop and split hit the clock echo too
+    int holdChannel = 0;          // download requests of this channel go unanswered
+    int holdRecord = 0;           // that record (0: every record)
 
     bool hasCell(int channel) const { return allCells || cells.contains(channel); }
 };

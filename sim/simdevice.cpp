@@ -50,6 +50,8 @@ QByteArray commandBody(const CmdInfo &info)
 
 SimDevice::SimDevice(const SimConfig &cfg)
 {
+    if (cfg.holdChannel > 0)
+        holds.append({cfg.holdChannel, cfg.holdRecord});
     QRandomGenerator rng(cfg.seed);
     const int n = qBound(1, cfg.channels, kMaxChannel);
     chans.reserve(n);
@@ -82,6 +84,26 @@ QDateTime SimDevice::clock() const
     if (!clockBase.isValid())
         return QDateTime::currentDateTime();
     return clockBase.addSecs(elapsed - clockSetAt);
+}
+
+void SimDevice::holdRecord(int address, int recNo)
+{
+    if (!isHeld(address, recNo))
+        holds.append({address, recNo});
+}
+
+void SimDevice::releaseRecords()
+{
+    holds.clear();
+}
+
+bool SimDevice::isHeld(int address, int recNo) const
+{
+    for (const QPair<int, int> &h : holds) {
+        if (h.first == address && (h.second == 0 || h.second == recNo))
+            return true;
+    }
+    return false;
 }
 
 void SimDevice::advance(int seconds)
@@ -237,6 +259,8 @@ SimDevice::Result SimDevice::handleCommand(SimChannel &c, int cmd, const QByteAr
             return refuse(QStringLiteral("bad calibration step"), ch, cmd);
         const int item = m.captured(1).toInt();
         if (item == 5) {
+            if (m.captured(2).toInt() == 0)
+                c.stopCalibrationRun();
             c.saveCalibration();
             return answer(ch, cmd, cc + "305");
         }
@@ -295,6 +319,14 @@ SimDevice::Result SimDevice::handleCommand(SimChannel &c, int cmd, const QByteAr
         const int no = m.captured(1).toInt();
         if (!c.hasFinishedRun() || no < 1 || no > c.lastRun().records.size())
             return refuse(QStringLiteral("no record %1").arg(no), ch, cmd);
+        if (isHeld(ch, no)) {
+            ++held;
+            Result r;
+            r.outcome = Held;
+            r.channel = ch;
+            r.cmd = cmd;
+            return r;
+        }
         const SimRun &run = c.lastRun();
         const SimWorkRecord &r = run.records.at(no - 1);
         const int mainFunc = run.func <= 9 ? run.func : 0;

@@ -16,7 +16,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSim)
 class SimDevice
 {
 public:
-    enum Outcome { Rejected, Reply, ClockEcho };
+    enum Outcome { Rejected, Reply, ClockEcho, Held };
     struct Result
     {
         Outcome outcome = Rejected;
@@ -39,6 +39,14 @@ public:
     QDateTime clock() const;
     qint64 simSeconds() const { return elapsed; }
 
+    // Takes requests for work record recNo of the channel now answering to
+    // address without answering them, as a tester busy reading its store,
+    // until released. recNo 0 holds every record of the channel.
+    void holdRecord(int address, int recNo);
+    void releaseRecords();
+    bool isHeld(int address, int recNo) const;
+    quint64 heldRequests() const { return held; }
+
     // Reply bodies, also used by tests to know what to expect.
     static QByteArray statusBody(const SimChannel &c);
     static QByteArray diyBody(int address, char digit, const DiyStepInfo &d);
@@ -50,6 +58,8 @@ private:
     Result handleCommand(SimChannel &c, int cmd, const QByteArray &args, const QByteArray &body);
 
     QVector<SimChannel> chans;
+    QVector<QPair<int, int>> holds;
+    quint64 held = 0;
     qint64 elapsed = 0;
     QDateTime clockBase;
     qint64 clockSetAt = 0;

@@ -149,11 +149,10 @@ bool TesterSim::publish(QString *error)
             *error = QStringLiteral("bad port name \"%1\"").arg(name);
         return false;
     }
-    if (!QDir().mkpath(dir)) {
-        if (error)
-            *error = QStringLiteral("cannot create %1").arg(dir);
+    // The port folder is private: a folder that another user owns or may
+    // write is refused, so no one else's program lists this tester.
+    if (!makePrivatePortDir(dir, error))
         return false;
-    }
     const QString path = QDir(dir).filePath(name);
     const QFileInfo fi(path);
     if ((fi.exists() || fi.isSymLink()) && !fi.isSymLink()) {
@@ -269,6 +268,10 @@ void TesterSim::handleLine(const QByteArray &line)
         writeAt(at, r.bytes);
         return;
     }
+    case SimDevice::Held:
+        ++ignored;
+        emit requestHeld(r.channel, r.cmd);
+        return;
     case SimDevice::Reply:
         break;
     }

@@ -52,6 +52,8 @@ signals:
     void lineReceived(QByteArray line);
     void commandAnswered(int channel, int cmd);
     void lineRejected(QString reason);
+    // A download request taken but not answered (SimDevice::holdRecord).
+    void requestHeld(int channel, int cmd);
     void faultApplied(SimFault fault);
     void pluggedChanged(bool plugged);
 

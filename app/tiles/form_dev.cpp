@@ -1,9 +1,12 @@
 #include "form_dev.h"
 
+#include "applog.h"
 #include "ui_form_dev.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -57,7 +60,23 @@ Form_Dev::Form_Dev(QWidget *parent)
     };
     for (QLabel *l : plain)
         l->setStyleSheet(QStringLiteral("border:0px"));
+    // A tile shows names typed by the operator (DIY names): never as markup.
+    for (QLabel *l : findChildren<QLabel *>())
+        l->setTextFormat(Qt::PlainText);
     ui->pushButton_select->setEnabled(false);
+
+    // The values change on every tick: labels of a fixed size never make the
+    // tile, and with it the grid of 99 tiles, lay itself out again.
+    const struct {
+        QLabel *label;
+        const char *widest;
+    } values[] = {{ui->label_vol, "000.000"}, {ui->label_cur, "-000.00"}, {ui->label_time, "9999h59min"},
+                  {ui->label_cap, "0000.00"}, {ui->label_cap_dis, "0000.00"}, {ui->label_res, "0000.00"}};
+    for (const auto &v : values) {
+        const QFontMetrics fm(v.label->font());
+        v.label->setFixedSize(fm.horizontalAdvance(QLatin1String(v.widest)) + 4, fm.height());
+        ui->gridLayout_cell->setAlignment(v.label, Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 Form_Dev::~Form_Dev()
@@ -198,5 +217,5 @@ void Form_Dev::mousePressEvent(QMouseEvent *event)
     if (voltage() == 0.0)
         return;
     setSelected(!selected);
-    qDebug() << ui->label_channel->text() << " 被点击... ";
+    qCDebug(lcApp) << ui->label_channel->text() << " 被点击... ";
 }

@@ -1,12 +1,15 @@
 #include "csvfile.h"
 
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 constexpr int kChunk = 1 << 20;
 }
 
 CsvFile::CsvFile(const QString &path)
-    : file(path)
+    : target(path)
+    , file(path)
 {
 }
 
@@ -19,6 +22,12 @@ CsvFile::~CsvFile()
 
 bool CsvFile::open()
 {
+    // QSaveFile writes to the target of a link; checked just before it
+    // opens, a link made later is replaced by the rename, never followed.
+    if (QFileInfo(target).isSymLink()) {
+        error = QStringLiteral("%1 is a symbolic link; not written through it").arg(QDir::toNativeSeparators(target));
+        return false;
+    }
     // Unbuffered, so that a short write shows in the count instead of
     // passing unseen in a buffered flush; rows are gathered in chunks here.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -84,6 +93,29 @@ QString CsvFile::field(const QString &text)
     QString t = text;
     t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+bool CsvFile::checkTarget(const QString &path, bool replace, QString *why)
+{
+    const QFileInfo fi(path);
+    QString reason;
+    if (fi.isSymLink())
+        reason = QStringLiteral("%1 is a symbolic link; not written through it (remove the link)");
+    else if (fi.exists() && fi.isDir())
+        reason = QStringLiteral("%1 is a folder");
+    else if (fi.exists() && !replace)
+        reason = QStringLiteral("%1 exists; --force replaces it");
+    if (why)
+        *why = reason.isEmpty() ? QString() : reason.arg(QDir::toNativeSeparators(path));
+    return reason.isEmpty();
+}
+
+QString CsvFile::text(const QString &text)
+{
+    static const QString leaders = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && leaders.contains(text.at(0)))
+        return QLatin1Char('\'') + text;
+    return text;
 }
 
 QByteArray CsvFile::number(double v, int decimals)

@@ -22,15 +22,26 @@ public:
     void addLine(const QByteArray &line);
     bool commit();
     QString errorString() const { return error; }
+    QString path() const { return target; }
+
+    // Whether an output may be written at path: never through a symbolic
+    // link (existing or dangling: its target may be anywhere), an existing
+    // file only when replace is set. False with the reason.
+    static bool checkTarget(const QString &path, bool replace, QString *why);
 
     // A field quoted where RFC 4180 needs it.
     static QString field(const QString &text);
+    // A text cell for addRow: when it begins like a formula (=, +, -, @,
+    // tab, CR), led by an apostrophe so that a spreadsheet shows it as text
+    // instead of evaluating it. Number cells are never passed through it.
+    static QString text(const QString &text);
     // Fixed notation without a negative zero.
     static QByteArray number(double v, int decimals);
 
 private:
     bool flush();
 
+    QString target;
     QSaveFile file;
     QByteArray buffer;
     QString error;

@@ -3,16 +3,38 @@
 #include "csvfile.h"
 #include "fileoperate.h"
 #include "mainfunchandler.h"
+#include "runmetadata.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+namespace {
+
+// The function code of a finished run: the header holds the name the
+// program gave it, a DIY run its own name, which the records tell apart.
+int functionOf(const HistoryRecord &h)
+{
+    static const QStringList names{QStringLiteral("充电"), QStringLiteral("放电"), QStringLiteral("循环")};
+    const int k = names.indexOf(h.funcName);
+    if (k >= 0)
+        return k + 1;
+    if (h.funcName == QStringLiteral("均衡"))
+        return 10;
+    for (const DevWorkData &d : h.devWorkData)
+        if (d.mainfuncNum >= 4 && d.mainfuncNum <= 6)
+            return d.mainfuncNum;
+    return 0;
+}
+
+} // namespace
 
 QStringList SummaryExport::header()
 {
     return {QStringLiteral("Channel"),
             QStringLiteral("Run"),
             QStringLiteral("Function"),
+            QStringLiteral("Function (English)"),
             QStringLiteral("Charge Voltage / V"),
             QStringLiteral("Charge Current / A"),
             QStringLiteral("Discharge Voltage / V"),
@@ -22,6 +44,7 @@ QStringList SummaryExport::header()
             QStringLiteral("Procedure"),
             QStringLiteral("Main Function"),
             QStringLiteral("Sub Function"),
+            QStringLiteral("Phase (English)"),
             QStringLiteral("Procedure Time / min"),
             QStringLiteral("Capacity / Ah"),
             QStringLiteral("Resistance / mOhm")};
@@ -42,6 +65,11 @@ int SummaryExport::channelOf(const QString &path)
     return ch >= 1 && ch <= MainFuncHandler::kFileCount - 1 ? ch : 0;
 }
 
+QString SummaryExport::outputPath(const QString &path, const ExportOptions &options)
+{
+    return QDir(options.outputDir).filePath(fileName(options.institution, channelOf(path)));
+}
+
 bool SummaryExport::exportDataFile(const QString &path, const ExportOptions &options, ExportResult &result)
 {
     result = ExportResult();
@@ -56,15 +84,29 @@ bool SummaryExport::exportDataFile(const QString &path, const ExportOptions &opt
     const int ch = channelOf(path);
     if (ch == 0)
         return fail(QStringLiteral("not a channel data file (zqdata001.txt to zqdata099.txt)"));
-    result.outputPath = QDir(options.outputDir).filePath(fileName(options.institution, ch));
-    if (QFileInfo::exists(result.outputPath) && !options.force)
-        return fail(QStringLiteral("%1 exists; --force replaces it").arg(QDir::toNativeSeparators(result.outputPath)));
+    result.outputPath = outputPath(path, options);
+    if (options.onlyNew) {
+        const QFileInfo o(result.outputPath);
+        if (o.exists() && !o.isSymLink() && o.lastModified() >= fi.lastModified()) {
+            result.skipped = true;
+            return true;
+        }
+    }
+    QString why;
+    if (!CsvFile::checkTarget(result.outputPath, options.force || options.onlyNew, &why))
+        return fail(why);
     QString content;
     if (!fi.isFile() || !FileOperate::readText(content, path))
         return fail(QStringLiteral("cannot read the file"));
     QList<HistoryRecord> runs = MainFuncHandler::parseHistory(content);
     if (runs.isEmpty())
         return fail(QStringLiteral("holds no finished runs"));
+    // A file of junk can still yield a "run" from a stray section mark; a
+    // run whose start time does not read is not one the tester stored.
+    for (const HistoryRecord &h : runs) {
+        if (!QDateTime::fromString(h.startTimeText, QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid())
+            return fail(QStringLiteral("not a channel data file: run %1 has no valid start time").arg(h.runNo));
+    }
 
     CsvFile out(result.outputPath);
     if (!out.open())
@@ -77,15 +119,16 @@ bool SummaryExport::exportDataFile(const QString &path, const ExportOptions &opt
         const HistoryRecord &h = runs.at(i);
         const QStringList run{channel,
                               QString::number(h.runNo),
-                              h.funcName,
+                              CsvFile::text(h.funcName),
+                              functionNameEnglish(functionOf(h)),
                               QString::fromLatin1(CsvFile::number(h.chargingVol, 3)),
                               QString::fromLatin1(CsvFile::number(h.chargingCur, 2)),
                               QString::fromLatin1(CsvFile::number(h.dischargingVol, 3)),
                               QString::fromLatin1(CsvFile::number(h.dischargingCur, 2)),
-                              h.startTimeText,
-                              h.endTimeText};
+                              CsvFile::text(h.startTimeText),
+                              CsvFile::text(h.endTimeText)};
         if (h.devWorkData.isEmpty()) {
-            out.addRow(run + QStringList{QString(), QString(), QString(), QString(), QString(), QString()});
+            out.addRow(run + QStringList{QString(), QString(), QString(), QString(), QString(), QString(), QString()});
             ++result.rows;
             continue;
         }
@@ -95,6 +138,7 @@ bool SummaryExport::exportDataFile(const QString &path, const ExportOptions &opt
             out.addRow(run + QStringList{QString::number(n - k),
                                          QString::number(d.mainfuncNum),
                                          QString::number(d.recSubFunc),
+                                         phaseNameEnglish(d.recSubFunc),
                                          QString::number(int(d.recHour) * 60 + int(d.recMinute)),
                                          QString::fromLatin1(CsvFile::number(d.recCap, 2)),
                                          QString::fromLatin1(CsvFile::number(d.recRes, 2))});

@@ -15,6 +15,7 @@ public:
     // The channel of a data file name, 0 for any other name.
     static int channelOf(const QString &path);
 
+    static QString outputPath(const QString &path, const ExportOptions &options);
     static bool exportDataFile(const QString &path, const ExportOptions &options, ExportResult &result);
 };
 

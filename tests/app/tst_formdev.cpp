@@ -1,6 +1,7 @@
 #include "form_dev.h"
 
 #include <QDateTime>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -51,6 +52,7 @@ private slots:
     void clearData();
     void channelLabel_data();
     void channelLabel();
+    void newValuesDoNotLayOutTheTileAgain();
 };
 
 void TestFormDev::initialForm()
@@ -306,6 +308,67 @@ void TestFormDev::channelLabel()
     Form_Dev t;
     t.setChannel(quint8(ch));
     QTEST(text(t, "label_channel"), "label");
+}
+
+namespace {
+
+// Counts the layout requests that reach any widget of a tile.
+class LayoutRequests : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::LayoutRequest) {
+            ++count;
+            qDebug() << "layout request for" << o->objectName();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// New values on every tick must not lay out the tile (and the grid of all
+// tiles) again; the values still show in full.
+void TestFormDev::newValuesDoNotLayOutTheTileAgain()
+{
+    QWidget grid;
+    auto *layout = new QGridLayout(&grid);
+    Form_Dev t;
+    layout->addWidget(&t, 0, 0);
+    grid.resize(180, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    t.setDisplayEnabled(true);
+    CmdInfo r = running(1, 0.5);
+    r.res = 45.6;
+    t.refreshData(r);
+    // The first values settle through every level of layouts.
+    QTest::qWait(100);
+    LayoutRequests spy;
+    grid.installEventFilter(&spy);
+    t.installEventFilter(&spy);
+    for (QWidget *w : t.findChildren<QWidget *>())
+        w->installEventFilter(&spy);
+    for (int i = 1; i <= 20; ++i) {
+        r.vol = 8.0 + i * 0.137;
+        r.cur = 1.5 + i * 0.01;
+        r.cap = 0.5 + i * 1.25;
+        r.res = 45.6 + i * 11.3;
+        r.hour = 100 + i;
+        r.minute = i;
+        t.refreshData(r);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(spy.count, 0);
+    QCOMPARE(text(t, "label_vol"), QStringLiteral("10.74"));
+    QCOMPARE(text(t, "label_time"), QStringLiteral("120h20min"));
+    // The widest values fit their labels.
+    for (const char *name : {"label_vol", "label_cur", "label_time", "label_cap", "label_cap_dis", "label_res"}) {
+        auto *l = t.findChild<QLabel *>(QLatin1String(name));
+        QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(), name);
+    }
 }
 
 QTEST_MAIN(TestFormDev)

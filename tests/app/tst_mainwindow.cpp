@@ -21,6 +21,7 @@ private slots:
     void pollIntervalFloor();
     void showInfoLevels_data();
     void showInfoLevels();
+    void labelsShowPlainText();
     void tileGrid_data();
     void tileGrid();
     void connectWithoutPortDoesNothing();
@@ -219,7 +220,16 @@ void TestMainWindow::connectionPictures()
     auto pic = [&](int n) { return w.findChild<QLabel *>(QStringLiteral("label_connectStateImage%1").arg(n))->isVisible(); };
     w.sysTimeHandler();
     QVERIFY(pic(1) && pic(2) && !pic(3));
+    // A channel counted online with no port open, or before any answer on
+    // it, is no link.
     w.replyRecords()[2].connectCnt = 5;
+    w.sysTimeHandler();
+    QVERIFY(pic(1) && pic(2) && !pic(3));
+    w.handlePortList({QStringLiteral("ttyTEST")});
+    w.handleOpenPortRes(true);
+    w.sysTimeHandler();
+    QVERIFY(pic(1) && pic(2) && !pic(3));
+    w.handleRecvData(frameBody(QStringLiteral("029S1700000000W0000000100")));
     w.sysTimeHandler();
     QVERIFY(pic(3));
     const bool first = pic(1);
@@ -315,6 +325,26 @@ void TestMainWindow::exitConfirmation()
     QCOMPARE(box.title, QStringLiteral("the software is about to exit"));
     QCOMPARE(box.text, QStringLiteral("click Yes，Confirm to exit the software？"));
     QCOMPARE(w.isVisible(), !closes);
+}
+
+// Stored and typed names reach the labels (the DIY-mismatch warning, the
+// tiles' function): none may be taken for markup.
+void TestMainWindow::labelsShowPlainText()
+{
+    WorkDir wd;
+    wd.writeConfig(3, 50);
+    MainWindow w;
+    w.show();
+    const QString hostile = QStringLiteral("channal-2 -<<img src=x><b>x</b>> function data synchronization excetion!");
+    w.showInfo(QStringLiteral("warning"), hostile);
+    auto *info = w.findChild<QLabel *>(QStringLiteral("label_mainInfo"));
+    QCOMPARE(info->text(), QStringLiteral("warning!---> ") + hostile);
+    // Shown as written: as wide as the text itself, not as a bold x.
+    QVERIFY(info->sizeHint().width() >= info->fontMetrics().horizontalAdvance(QStringLiteral("<img src=x><b>x</b>")));
+    const QList<QLabel *> labels = w.findChildren<QLabel *>();
+    QVERIFY(labels.size() > 30); // the window's and every tile's
+    for (QLabel *l : labels)
+        QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName()));
 }
 
 QTEST_MAIN(TestMainWindow)

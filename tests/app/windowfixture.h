@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,7 +21,12 @@ struct WorkDir
 {
     QTemporaryDir dir;
     QString old = QDir::currentPath();
-    WorkDir() { QDir::setCurrent(dir.path()); }
+    WorkDir()
+    {
+        QDir::setCurrent(dir.path());
+        // Remembered settings stay with the test, never in the user's.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
+    }
     ~WorkDir() { QDir::setCurrent(old); }
     void writeConfig(int channels, int period)
     {
@@ -44,6 +50,7 @@ public:
                 return;
             title = box->windowTitle();
             text = box->text();
+            informative = box->informativeText();
             ++seen;
             if (QAbstractButton *b = box->button(answer))
                 b->click();
@@ -56,6 +63,7 @@ public:
     QTimer timer;
     QString title;
     QString text;
+    QString informative;
     int seen = 0;
 };
 

@@ -63,9 +63,12 @@ private slots:
 
     void configRepaired_data();
     void configRepaired();
+    void staleTemporariesRemoved_data();
     void staleTemporariesRemoved();
     void oversizedInputsRefused();
     void longAndBinaryDiyNames();
+    void neverWrittenThroughLinks_data();
+    void neverWrittenThroughLinks();
 };
 
 namespace {
@@ -608,27 +611,53 @@ void TestEngineFiles::configRepaired()
     }
 }
 
-// A kill during a rewrite leaves "<file>.XXXXXX" beside the file; the next
-// start removes it.
+// A kill during a rewrite leaves "<file>~voltaryx-tmp-XXXXXX" beside the
+// file; the next start removes it and nothing else, least of all the
+// operator's own copies.
+void TestEngineFiles::staleTemporariesRemoved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("own temporary of a data file") << "w_data/zqdata005.txt~voltaryx-tmp-x1Y2z3" << true;
+    QTest::newRow("own temporary of the directory") << "w_data/zqdata000.txt~voltaryx-tmp-qwerty" << true;
+    QTest::newRow("own temporary of the configuration") << "zqconfig.txt~voltaryx-tmp-AbC123" << true;
+    QTest::newRow("own temporary of a DIY file") << "w_work/zqdiy07.txt~voltaryx-tmp-QWErty" << true;
+    QTest::newRow("own temporary of a professional file") << "w_work/zqprofession012.txt~voltaryx-tmp-aaaaaa" << true;
+    QTest::newRow("own temporary of the names file") << "w_work/zqdiyNames.txt~voltaryx-tmp-Zz9Zz9" << true;
+    QTest::newRow(".backup") << "w_data/zqdata005.txt.backup" << false;
+    QTest::newRow(".Backup") << "w_data/zqdata005.txt.Backup" << false;
+    QTest::newRow(".orig01") << "zqconfig.txt.orig01" << false;
+    QTest::newRow("six letters after a dot") << "w_work/zqdiy07.txt.QWErty" << false;
+    QTest::newRow("copy of an own temporary") << "w_data/zqdata005.txt~voltaryx-tmp-abcdef.backup" << false;
+    QTest::newRow("own mark, short tail") << "w_data/zqdata005.txt~voltaryx-tmp-abc" << false;
+    QTest::newRow("own mark, other file") << "w_data/other.txt~voltaryx-tmp-abcdef" << false;
+    QTest::newRow("own mark, near name") << "w_data/zqdata5.txt~voltaryx-tmp-abcdef" << false;
+    QTest::newRow("own mark, log folder") << "w_log/zqdata005.txt~voltaryx-tmp-abcdef" << false;
+    QTest::newRow("set aside") << "w_data/zqdata005.txt.unreadable-20261212-212530" << false;
+    QTest::newRow("leftovers kept") << "w_data/zqdata005.txt.leftover-20261212-212530" << false;
+    QTest::newRow("other file") << "notes.txt" << false;
+}
+
 void TestEngineFiles::staleTemporariesRemoved()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
     WorkDir wd;
     QDir().mkpath(QStringLiteral("w_data"));
     QDir().mkpath(QStringLiteral("w_work"));
     QDir().mkpath(QStringLiteral("w_log"));
-    const QStringList stale = {QStringLiteral("zqconfig.txt.AbC123"), QStringLiteral("w_data/zqdata005.txt.x1Y2z3"),
-                               QStringLiteral("w_data/zqdata000.txt.qwerty"), QStringLiteral("w_work/zqdiy07.txt.QWErty"),
-                               QStringLiteral("w_work/zqprofession012.txt.aaaaaa"),
-                               QStringLiteral("w_work/zqdiyNames.txt.Zz9Zz9")};
-    const QStringList others = {QStringLiteral("w_data/other.txt.abcdef"), QStringLiteral("w_data/zqdata005.txt.abc"),
-                                QStringLiteral("w_data/zqdata005.txt.unreadable-20261212-212530"),
-                                QStringLiteral("w_data/zqdata5.txt.abcdef"), QStringLiteral("w_log/zqdata005.txt.abcdef"),
-                                QStringLiteral("notes.txt")};
     // The window's engine came first; its rewrite of a file may be under way
     // when a window starts an engine of its own.
-    MainFuncHandler first;
-    const QString fresh = QStringLiteral("w_data/zqdata006.txt.Fresh1");
-    for (const QString &p : stale + others + QStringList{fresh}) {
+    static const bool first = [] { MainFuncHandler e; return true; }();
+    Q_UNUSED(first);
+    // The default set-up files exist already: each row starts one engine
+    // without writing two hundred files.
+    for (int i = 0; i < 100; ++i) {
+        writeText(QStringLiteral("w_work/zqdiy%1.txt").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral(",DIY01"));
+        writeText(QStringLiteral("w_work/zqprofession%1.txt").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral(",01"));
+    }
+    const QString fresh = QStringLiteral("w_data/zqdata006.txt~voltaryx-tmp-Fresh1");
+    for (const QString &p : {name, fresh}) {
         writeText(p, QStringLiteral("x"));
         QFile f(p);
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -636,10 +665,13 @@ void TestEngineFiles::staleTemporariesRemoved()
         QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
     }
     MainFuncHandler engine;
-    for (const QString &p : stale)
-        QVERIFY2(!QFile::exists(p), qPrintable(p));
-    for (const QString &p : others + QStringList{fresh})
-        QVERIFY2(QFile::exists(p), qPrintable(p));
+    QCOMPARE(QFile::exists(name), !removed);
+    QVERIFY(QFile::exists(fresh));
+
+    // A rewrite leaves nothing of its own behind.
+    QVERIFY(engine.fileOperate.writeAll(QStringLiteral("+CH001"), QStringLiteral("w_data/zqdata007.txt")));
+    QVERIFY(QDir(QStringLiteral("w_data")).entryList({QStringLiteral("zqdata007.txt*")}, QDir::Files)
+            == QStringList{QStringLiteral("zqdata007.txt")});
 }
 
 void TestEngineFiles::oversizedInputsRefused()
@@ -714,6 +746,36 @@ void TestEngineFiles::longAndBinaryDiyNames()
     QVERIFY(!engine.saveDiyNames(fresh));
     fresh[0].chop(1);
     QVERIFY(engine.saveDiyNames(fresh));
+}
+
+// A work file or log replaced by a symbolic link (existing or dangling)
+// is refused: its target, wherever it is, stays as it was or unmade.
+void TestEngineFiles::neverWrittenThroughLinks_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<bool>("append");
+    QTest::newRow("rewrite, link to a file") << false << false;
+    QTest::newRow("rewrite, dangling link") << true << false;
+    QTest::newRow("append, link to a file") << false << true;
+    QTest::newRow("append, dangling link") << true << true;
+}
+
+void TestEngineFiles::neverWrittenThroughLinks()
+{
+    QFETCH(bool, dangling);
+    QFETCH(bool, append);
+    WorkDir wd;
+    QDir().mkpath(QStringLiteral("w_work"));
+    QDir().mkpath(QStringLiteral("outside"));
+    writeBytes(QStringLiteral("outside/victim.txt"), "precious");
+    const QString to = QDir::current().absoluteFilePath(dangling ? QStringLiteral("outside/made.txt") : QStringLiteral("outside/victim.txt"));
+    const QString path = QStringLiteral("./w_work/zqprofession005.txt");
+    QVERIFY(QFile::link(to, path));
+    FileOperate files;
+    QVERIFY(!(append ? files.appendText(QStringLiteral("x"), path) : files.writeAll(QStringLiteral("x"), path)));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(fileBytes(QStringLiteral("outside/victim.txt")), QByteArray("precious"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("outside/made.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestEngineFiles)

@@ -109,22 +109,33 @@ void TestEngineLogs::sizeLimit_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("exactly 10000000 stays") << qint64(10000000) << true;
-    QTest::newRow("10000001 is deleted") << qint64(10000001) << false;
+    QTest::addColumn<bool>("olderGeneration");
+    QTest::newRow("exactly 10000000 stays") << qint64(10000000) << true << false;
+    QTest::newRow("10000001 is rotated") << qint64(10000001) << false << false;
+    QTest::newRow("10000001 replaces the older generation") << qint64(10000001) << false << true;
 }
 
 void TestEngineLogs::sizeLimit()
 {
     QFETCH(qint64, size);
     QFETCH(bool, kept);
+    QFETCH(bool, olderGeneration);
     WorkDir wd;
     MainFuncHandler engine;
     engine.logEnabled = true;
     const QString path = logPath(8);
+    const QString previous = MainFuncHandler::rotatedLogName(path);
+    QCOMPARE(previous, QStringLiteral("./w_log/zqdata008.txt.1"));
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("first line of the full log\n") > 0);
         QVERIFY(f.resize(size));
+    }
+    if (olderGeneration) {
+        QFile f(previous);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("older") > 0);
     }
     engine.writeLog(8, QStringLiteral("next"), QStringLiteral("line"));
     QFile f(path);
@@ -138,7 +149,15 @@ void TestEngineLogs::sizeLimit()
         const QString all = QString::fromUtf8(f.readAll());
         QVERIFY2(lineRe(QStringLiteral("  8"), QStringLiteral("next : line")).match(all).hasMatch(),
                  qPrintable(all.left(80)));
+        QVERIFY(all.startsWith(QLatin1Char('[')));
+        // The full log is kept whole as the one previous generation.
+        QFile old(previous);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.size(), size);
+        QVERIFY(old.readLine().startsWith("first line of the full log"));
     }
+    if (kept)
+        QCOMPARE(QFile::exists(previous), false);
 }
 
 QTEST_GUILESS_MAIN(TestEngineLogs)

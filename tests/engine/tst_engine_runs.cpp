@@ -125,6 +125,10 @@ private slots:
     void interruptedDownloadBegunAgain();
     void runStoredTwiceByOlderVersion();
     void oversizedDataFile();
+    void capsAboveLargestFiles();
+    void recordNeverWithoutHeader();
+    void leftoversOfAnotherRunKept_data();
+    void leftoversOfAnotherRunKept();
 };
 
 void TestEngineRuns::openRunHeader_data()
@@ -547,37 +551,122 @@ void TestEngineRuns::runStoredTwiceByOlderVersion()
     QCOMPARE(h.at(2).runNo, 1);
 }
 
+// A data file over its limit is never written by the program. Its newest
+// runs stay readable, with a notice; no run may start on it, and nothing
+// moves it aside.
 void TestEngineRuns::oversizedDataFile()
 {
     WorkDir wd;
     MainFuncHandler engine;
-    const QByteArray big = oldRecord(1).toUtf8() + QByteArray(int(MainFuncHandler::kDataFileLimit), 'x');
+    const QByteArray big = oldRecords(3, 3).toUtf8() + QByteArray(int(MainFuncHandler::kDataFileLimit), 'x');
     {
         QFile f(kData);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(big);
     }
-    // The history view refuses it, says so once, and leaves it alone.
-    QVERIFY(engine.loadHistory(5).isEmpty());
-    QVERIFY(engine.loadHistory(5).isEmpty());
+    // The oldest run runs past the limit; the two newest are shown.
+    QList<HistoryRecord> h = engine.loadHistory(5);
+    QCOMPARE(h.size(), 2);
+    QCOMPARE(h.at(0).runNo, 3);
+    QCOMPARE(h.at(1).runNo, 2);
+    QCOMPARE(engine.loadHistory(5).size(), 2);
     QList<MainFuncHandler::Notice> notices = engine.takeNotices();
-    QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices.first().level, QStringLiteral("error"));
-    QCOMPARE(notices.first().message, QStringLiteral("./w_data/zqdata005.txt is too large (%1 bytes) and was not read; "
-                                                     "the file is left as it is").arg(big.size()));
-    QCOMPARE(QFileInfo(kData).size(), qint64(big.size()));
-
-    // A new run cannot be added to it: it goes aside whole and a new file begins.
-    QVERIFY(engine.openRunHeader(5, startReply(1)));
-    QVERIFY(directorySection(5).startsWith(QStringLiteral("CH005,MAX100CUR001,")));
-    const QStringList aside = QDir(QStringLiteral("w_data")).entryList({QStringLiteral("zqdata005.txt.toolarge-*")});
-    QCOMPARE(aside.size(), 1);
-    QCOMPARE(QFileInfo(QStringLiteral("w_data/") + aside.first()).size(), qint64(big.size()));
-    notices = engine.takeNotices();
-    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.size(), 1); // said once
     QCOMPARE(notices.first().level, QStringLiteral("warning"));
-    QVERIFY(save(engine, recordReply(1, 1, 1, 0, 5, 1.0, 1.0, true)));
-    QCOMPARE(engine.loadHistory(5).size(), 1);
+    QCOMPARE(notices.first().message,
+             QStringLiteral("./w_data/zqdata005.txt is larger than %1 bytes (%2 bytes); only its newest 2 runs are shown")
+                 .arg(MainFuncHandler::kDataFileLimit)
+                 .arg(big.size()));
+
+    // No room for a run: the console refuses the start before it begins.
+    QString why;
+    QVERIFY(!engine.hasRoomForRun(5, &why));
+    QVERIFY2(why.contains(QStringLiteral("./w_data/zqdata005.txt is full")), qPrintable(why));
+    QVERIFY(engine.hasRoomForRun(6));
+    CmdInfo S;
+    S.ch = 5;
+    S.cmd = 2;
+    CmdInfo R;
+    R.state = 0;
+    QVERIFY(engine.startBlocked(5, S, R).startsWith(QStringLiteral("channel 5: no room to store a new run")));
+    QCOMPARE(S.cmd, 2);
+    QCOMPARE(QFileInfo(kData).size(), qint64(big.size()));
+    QVERIFY(QDir(QStringLiteral("w_data")).entryList({QStringLiteral("zqdata005.txt.*")}).isEmpty());
+}
+
+// The largest data file the program writes stays within the limit the
+// history views read, and so does the run directory.
+void TestEngineRuns::capsAboveLargestFiles()
+{
+    QCOMPARE(MainFuncHandler::kLargestEntry, qint64(QStringLiteral("/09,9,99959,999.99,999.99,").size()));
+    QVERIFY(MainFuncHandler::kDataFileLimit - MainFuncHandler::kLargestRun
+            >= MainFuncHandler::kMaxRuns * MainFuncHandler::kLargestRun);
+    QVERIFY(MainFuncHandler::kRunDirectoryLimit - MainFuncHandler::kLargestHeader
+            >= MainFuncHandler::kLargestRunDirectory);
+    // An entry the widths cannot hold keeps its width.
+    WorkDir wd;
+    MainFuncHandler engine;
+    QVERIFY(engine.openRunHeader(5, startReply(1)));
+    QVERIFY(save(engine, recordReply(1, 9, 9, 999, 99, 123456.0, 7777.0, true)));
+    QVERIFY(readText(kData).endsWith(QStringLiteral(",/09,9,99999,999.99,999.99,")));
+}
+
+// A header that would push the run directory past its limit is refused; a
+// closing packet is never stored without its header.
+void TestEngineRuns::recordNeverWithoutHeader()
+{
+    WorkDir wd;
+    MainFuncHandler engine;
+    QVERIFY(engine.openRunHeader(5, startReply(1)));
+    const QString header = directorySection(5);
+    QVERIFY(save(engine, recordReply(1, 1, 1, 0, 5, 1.0, 1.0, false)));
+    // The directory is padded up to its limit behind the program's back.
+    const QString dir = readText(kDir);
+    writeText(kDir, dir + QString(int(MainFuncHandler::kRunDirectoryLimit) - dir.toUtf8().size(), QLatin1Char(' ')));
+    QVERIFY(!engine.hasRoomForRun(6));
+    QVERIFY(!engine.openRunHeader(6, startReply(1)));
+    QCOMPARE(directorySection(6), QStringLiteral("CH006"));
+    // Beyond it, the directory cannot be read: the closing packet waits.
+    writeText(kDir, readText(kDir) + QStringLiteral(" "));
+    QVERIFY(!save(engine, recordReply(2, 1, 1, 0, 6, 1.0, 1.0, true)));
+    QVERIFY(!readText(kData).contains(QLatin1Char('+')));
+    // Mended, the same packet is stored under its header.
+    writeText(kDir, dir);
+    QVERIFY(save(engine, recordReply(2, 1, 1, 0, 6, 1.0, 1.0, true)));
+    QVERIFY(readText(kData).startsWith(QLatin1Char('+') + header + QLatin1Char(',')));
+}
+
+// Entries on top that an earlier run left (its download never finished)
+// are neither deleted nor taken into the next run: they go to a file of
+// their own.
+void TestEngineRuns::leftoversOfAnotherRunKept_data()
+{
+    QTest::addColumn<bool>("newHeader");
+    QTest::newRow("a new run's header is opened over them") << true;
+    QTest::newRow("a download begins under them") << false;
+}
+
+void TestEngineRuns::leftoversOfAnotherRunKept()
+{
+    QFETCH(bool, newHeader);
+    WorkDir wd;
+    MainFuncHandler engine;
+    const QString leftover = QStringLiteral("/02,2,00030,009.75,000.50,");
+    writeText(kData, leftover + oldRecord(1));
+    if (newHeader)
+        QVERIFY(engine.openRunHeader(5, startReply(1)));
+    else
+        setDirectorySection(5, QStringLiteral("CH005,MAX100CUR002,04.200,01.50,02.750,02.00,充电,2024-03-09 14:05:30"));
+    const QString header = directorySection(5);
+    QVERIFY(save(engine, recordReply(1, 1, 1, 1, 2, 12.5, 1.25, true)));
+    QCOMPARE(readText(kData), QStringLiteral("+") + header
+                                  + QStringLiteral(",2024-03-09 15:06:00,/01,1,00102,012.50,001.25,") + oldRecord(1));
+    const QStringList kept = QDir(QStringLiteral("w_data")).entryList({QStringLiteral("zqdata005.txt.leftover-*")});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readText(QStringLiteral("w_data/") + kept.first()), leftover);
+    const QList<MainFuncHandler::Notice> notices = engine.takeNotices();
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first().message.contains(kept.first()));
 }
 
 QTEST_GUILESS_MAIN(TestEngineRuns)

@@ -60,6 +60,7 @@ private slots:
     void startSelected();
     void stopSelected();
     void superviseCall();
+    void endedRunAlwaysDownloaded();
     void timePostMark();
 };
 
@@ -470,6 +471,87 @@ void TestRunSequence::superviseCall()
     far.ch = 150;
     CmdInfo farReply = far;
     f.engine.superviseCall(far, farReply); // no table entry: ignored
+}
+
+// Whatever the operator presses and the link does, an ended run is
+// downloaded, and nothing starts over it before it is stored.
+void TestRunSequence::endedRunAlwaysDownloaded()
+{
+    Fixture f;
+    const int n = 4;
+    CmdInfo &S = f.set[n];
+    CmdInfo &R = f.dev[n];
+    R.connectCnt = 50;
+
+    // A previous run ended and was latched; the next one starts and ends
+    // between two housekeeping ticks.
+    R.state = 0;
+    f.engine.checkRunEnd(8, f.set.get(), f.dev.get());
+    QVERIFY(f.engine.runEndLatch[n]);
+    S.cmd = 8;
+    S.startTime = R.startTime = 1700000000u;
+    f.reply(n, 8);
+    QVERIFY(f.engine.isRunOpen(n));
+    R.state = 0;
+    f.engine.checkRunEnd(8, f.set.get(), f.dev.get());
+    QCOMPARE(S.cmd, 9);
+    QVERIFY(f.engine.isDownloadOwed(n));
+
+    // STOP leaves the download alone and says so.
+    S.selected = true;
+    f.engine.takeNotices();
+    QVERIFY(!f.engine.stopSelectedChannels(f.set.get(), 8));
+    QCOMPARE(S.cmd, 9);
+    QCOMPARE(f.engine.takeNotices().value(0).message,
+             QStringLiteral("channel 4: its run has ended and is being downloaded, nothing to stop"));
+
+    // START is refused with a reason; the download goes on.
+    S.state = 0;
+    QVERIFY(f.engine.startSelectedChannels(f.set.get(), f.dev.get(), 8));
+    QVERIFY(f.engine.startRefused());
+    QCOMPARE(S.cmd, 9);
+    QVERIFY(f.engine.takeNotices().value(0).message.startsWith(QStringLiteral("channel 4: its last run is not stored yet")));
+
+    // Anything else put in its place gives way at the channel's next poll.
+    S.ch = n;
+    R.ch = n;
+    for (int displaced : {0, 5, 7, 2}) {
+        S.cmd = displaced;
+        f.engine.superviseCall(S, R);
+        QCOMPARE(S.cmd, 9);
+    }
+
+    // Link supervision gives up on it; it begins again once the channel
+    // answers, or at the next connection.
+    R.connectCnt = 0;
+    for (int i = 0; i < 200; ++i)
+        f.engine.superviseCall(S, R);
+    QCOMPARE(S.cmd, 2);
+    QVERIFY(!f.engine.isDownloadOwed(n));
+    f.engine.checkRunEnd(8, f.set.get(), f.dev.get());
+    QCOMPARE(S.cmd, 2);
+    R.connectCnt = 50;
+    f.engine.checkRunEnd(8, f.set.get(), f.dev.get());
+    QCOMPARE(S.cmd, 9);
+    S.cmd = 2;
+    f.engine.downloadOwed[n] = false;
+    f.engine.resumeDownloads();
+    f.engine.checkRunEnd(8, f.set.get(), f.dev.get());
+    QCOMPARE(S.cmd, 9);
+
+    // A stop pressed while the start stamp is written follows the stamp,
+    // so the run has its header before it ends.
+    const int m = 5;
+    f.set[m].cmd = 8;
+    f.set[m].selected = true;
+    f.set[m].startTime = f.dev[m].startTime = 1700000100u;
+    S.selected = false;
+    QVERIFY(!f.engine.stopSelectedChannels(f.set.get(), 8));
+    QCOMPARE(f.set[m].cmd, 8);
+    f.reply(m, 8);
+    QVERIFY(f.engine.isRunOpen(m));
+    QCOMPARE(f.set[m].cmd, 1);
+    QCOMPARE(f.set[m].state, 0);
 }
 
 void TestRunSequence::timePostMark()

@@ -173,10 +173,10 @@ void TestChartView::timeAxisCoversEveryPoint()
         view->addPoint(4, t, 7.5, 1.0, 0.2);
     QCOMPARE(int(view->timeLength()), length);
     QCOMPARE(view->timeAxis()->max(), double(length));
-    QCOMPARE(view->voltageSeries(4)->count(), times.size());
-    QCOMPARE(view->currentSeries(4)->count(), times.size());
-    QCOMPARE(view->capacitySeries(4)->count(), times.size());
-    const QPointF last = view->voltageSeries(4)->at(times.size() - 1);
+    QCOMPARE(view->pointCount(4), times.size());
+    QCOMPARE(view->pointCount(4), times.size());
+    QCOMPARE(view->pointCount(4), times.size());
+    const QPointF last = view->points(4, CurveStore::Voltage).at(times.size() - 1);
     QCOMPARE(last.x(), times.last() / 60.0);
     QVERIFY(last.x() <= view->timeAxis()->max());
     QCOMPARE(view->timeAxis()->categoriesLabels().last(), MyChartView::timeLabel(5, quint32(length)));
@@ -202,8 +202,8 @@ void TestChartView::manyPointsGrowLikeOneByOne()
     QCOMPARE(view->curAxis()->max(), single.curAxis()->max());
     QCOMPARE(view->capAxis()->max(), single.capAxis()->max());
     QCOMPARE(view->timeLength(), single.timeLength());
-    QCOMPARE(view->voltageSeries(2)->pointsVector(), single.voltageSeries(2)->pointsVector());
-    QCOMPARE(view->capacitySeries(2)->pointsVector(), single.capacitySeries(2)->pointsVector());
+    QCOMPARE(view->points(2, CurveStore::Voltage), single.points(2, CurveStore::Voltage));
+    QCOMPARE(view->points(2, CurveStore::Capacity), single.points(2, CurveStore::Capacity));
 }
 
 void TestChartView::resetKeepsEverySeriesOnTheNewAxis()
@@ -220,6 +220,7 @@ void TestChartView::resetKeepsEverySeriesOnTheNewAxis()
              (QStringList{"0", "24sec", "48sec", "1min12sec", "1min36sec", "2min0sec"}));
     for (quint16 ch : {quint16(0), quint16(1), quint16(50), quint16(99)})
         for (MyLineSeries *s : {view->voltageSeries(ch), view->currentSeries(ch), view->capacitySeries(ch)}) {
+            QCOMPARE(view->pointCount(ch), 0);
             QCOMPARE(s->count(), 0);
             QVERIFY(s->attachedAxes().contains(view->timeAxis()));
             QCOMPARE(s->attachedAxes().size(), 2);

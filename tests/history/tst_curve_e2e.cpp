@@ -39,10 +39,10 @@ QVector<double> tableTimes(const QString &base, const QString &table)
     return out;
 }
 
-QVector<double> seriesTimes(MyLineSeries *s)
+QVector<double> seriesTimes(const QVector<QPointF> &points)
 {
     QVector<double> out;
-    for (const QPointF &p : s->pointsVector())
+    for (const QPointF &p : points)
         out << qRound(p.x() * 60.0);
     return out;
 }
@@ -114,11 +114,12 @@ void TestCurveEndToEnd::startRun(int ch, int func)
 // The channel's curve holds exactly the rows of the table being recorded.
 void TestCurveEndToEnd::checkChannel(FormDataCurve *w, int ch)
 {
-    MyLineSeries *s = w->chartView()->voltageSeries(quint16(ch));
+    MyChartView *view = w->chartView();
+    auto s = [view, ch] { return view->points(quint16(ch), CurveStore::Voltage); };
     const SqlChannelInfo &pub = sqlChannelInfoList[ch];
-    QTRY_VERIFY2_WITH_TIMEOUT(seriesTimes(s) == tableTimes(pub.databaseName, pub.tableName),
+    QTRY_VERIFY2_WITH_TIMEOUT(seriesTimes(s()) == tableTimes(pub.databaseName, pub.tableName),
                               qPrintable(QStringLiteral("channel %1 table %2: drawn %3, stored %4")
-                                             .arg(ch).arg(pub.tableName, describe(seriesTimes(s)),
+                                             .arg(ch).arg(pub.tableName, describe(seriesTimes(s())),
                                                   describe(tableTimes(pub.databaseName, pub.tableName)))),
                               20000);
 }
@@ -170,10 +171,10 @@ void TestCurveEndToEnd::liveCurvesFollowTheRecorder()
     }
     QVERIFY2(afterTurn >= 6, "the cycle never turned to its discharge");
     QCOMPARE(sqlChannelInfoList[1].tableName.left(4), QStringLiteral("F002"));
-    QVERIFY(w->chartView()->voltageSeries(2)->count() > 10);
-    QVERIFY(w->chartView()->voltageSeries(1)->count() >= 2);
+    QVERIFY(w->chartView()->pointCount(2) > 10);
+    QVERIFY(w->chartView()->pointCount(1) >= 2);
     // Drawn after the turn: the discharge curve starts at its own zero.
-    QCOMPARE(w->chartView()->voltageSeries(1)->at(0).x(), 0.0);
+    QCOMPARE(w->chartView()->points(1, CurveStore::Voltage).at(0).x(), 0.0);
     QTRY_VERIFY(!w->channelBox(1)->isHidden());
     QVERIFY(w->channelBox(3)->isHidden());
     // A picture for a look by eye: VOLTARYX_SHOTS=<folder>.
@@ -192,7 +193,7 @@ void TestCurveEndToEnd::liveCurvesFollowTheRecorder()
     QCOMPARE(w->processNum(), 0);
     QVERIFY(w->isChannelLocked(1));
     QVERIFY(!w->isChannelLocked(2));
-    QCOMPARE(seriesTimes(w->chartView()->voltageSeries(1)), tableTimes(cycleBase, QStringLiteral("C001_CH001_03")));
+    QCOMPARE(seriesTimes(w->chartView()->points(1, CurveStore::Voltage)), tableTimes(cycleBase, QStringLiteral("C001_CH001_03")));
     if (!shots.isEmpty())
         w->grab().save(shots + QStringLiteral("/curve-previous.png"));
     w->findChild<QPushButton *>("pushButton_next")->click();
@@ -214,7 +215,7 @@ void TestCurveEndToEnd::liveCurvesFollowTheRecorder()
     const QString table1 = sqlChannelInfoList[1].tableName;
     const QVector<double> stored = tableTimes(base1, table1);
     w->findChild<QPushButton *>("pushButton_delete")->click();
-    QCOMPARE(w->chartView()->voltageSeries(1)->count(), 0);
+    QCOMPARE(w->chartView()->pointCount(1), 0);
     QCOMPARE(tableTimes(base1, table1), stored);
     QCOMPARE(QDir(QStringLiteral("w_zqvmdb")).entryList({QStringLiteral("*.db")}).size(), 2);
 
@@ -227,7 +228,7 @@ void TestCurveEndToEnd::liveCurvesFollowTheRecorder()
     QVERIFY(w && !w->isHistoryMode());
     sim->advance(5);
     checkChannel(w, 1);
-    QVERIFY(w->chartView()->voltageSeries(1)->count() >= 2);
+    QVERIFY(w->chartView()->pointCount(1) >= 2);
 }
 
 QTEST_MAIN(TestCurveEndToEnd)

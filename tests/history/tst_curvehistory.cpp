@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -26,10 +27,10 @@ QString path(const QString &base)
     return QFileInfo(QStringLiteral("w_zqvmdb/%1.db").arg(base)).absoluteFilePath();
 }
 
-QVector<double> ids(MyLineSeries *s)
+QVector<double> ids(const QVector<QPointF> &points)
 {
     QVector<double> out;
-    for (const QPointF &p : s->pointsVector())
+    for (const QPointF &p : points)
         out << qRound(p.x() * 60.0) / 5;
     return out;
 }
@@ -60,9 +61,7 @@ private slots:
     void noFileChangesNothing();
     void filesPassedOver_data();
     void filesPassedOver();
-    void batchStep_data();
-    void batchStep();
-    void loadDrawsEveryStepAndTheLast();
+    void loadDrawsEveryRow();
     void hugeLastIdFinishes();
     void operationNotes_data();
     void operationNotes();
@@ -116,14 +115,10 @@ void TestCurveHistory::choose(const QStringList &files)
     QCOMPARE(dir, QStringLiteral("./w_zqvmdb"));
 }
 
-// The loader's passes, run at once instead of 300 ms apart.
+// The loader's thread hands every batch over.
 void TestCurveHistory::finishLoad()
 {
-    for (int i = 0; i < 100000 && win->isPlotting(); ++i) {
-        win->loaderTimer()->stop();
-        win->getSqlDataAndPlotHandler();
-    }
-    QVERIFY(!win->isPlotting());
+    QTRY_VERIFY_WITH_TIMEOUT(!win->isPlotting(), 60000);
 }
 
 void TestCurveHistory::laterStartTimeWins_data()
@@ -147,7 +142,7 @@ void TestCurveHistory::laterStartTimeWins()
     QCOMPARE(win->procedureList()[0].channel, quint16(2));
     QCOMPARE(win->procedureList()[0].databaseName, late);
     finishLoad();
-    QCOMPARE(win->chartView()->voltageSeries(2)->count(), 7);
+    QCOMPARE(win->chartView()->pointCount(2), 7);
     QCOMPARE(chartLookupNames[2].databaseName, late);
     QCOMPARE(sqlChannelInfoList[2].tableName, QStringLiteral("C001_CH002_01"));
     // Only the window's own readers are left; none for the earlier run.
@@ -166,7 +161,7 @@ void TestCurveHistory::wrongPathStopsTheOperation()
     QCOMPARE(win->procedureList().size(), 1);
     QCOMPARE(win->procedureList()[0].databaseName, a);
     QVERIFY(!win->isPlotting());
-    QCOMPARE(win->chartView()->voltageSeries(1)->count(), 0);
+    QCOMPARE(win->chartView()->pointCount(1), 0);
 }
 
 void TestCurveHistory::noFileChangesNothing()
@@ -210,67 +205,36 @@ void TestCurveHistory::filesPassedOver()
     QCOMPARE(win->procedureList().size(), 1);
     QCOMPARE(win->procedureList()[0].channel, quint16(1));
     finishLoad();
-    QCOMPARE(win->chartView()->voltageSeries(1)->count(), 5);
+    QCOMPARE(win->chartView()->pointCount(1), 5);
     if (bad.startsWith(QStringLiteral("../")))
         QDir(QStringLiteral("../elsewhere")).removeRecursively();
 }
 
-void TestCurveHistory::batchStep_data()
-{
-    QTest::addColumn<quint64>("last");
-    QTest::addColumn<quint64>("step");
-    QTest::newRow("0") << quint64(0) << quint64(1);
-    QTest::newRow("4999") << quint64(4999) << quint64(1);
-    QTest::newRow("5000") << quint64(5000) << quint64(2);
-    QTest::newRow("12000") << quint64(12000) << quint64(3);
-    QTest::newRow("17280") << quint64(17280) << quint64(4);
-    // Past 16 bits the step must not wrap to 0.
-    QTest::newRow("327675000") << quint64(327675000) << quint64(65536);
-    QTest::newRow("2^32-1") << quint64(4294967295u) << quint64(858994);
-}
-
-void TestCurveHistory::batchStep()
-{
-    QFETCH(quint64, last);
-    QTEST(FormDataCurve::batchStep(last), "step");
-}
-
-void TestCurveHistory::loadDrawsEveryStepAndTheLast()
+void TestCurveHistory::loadDrawsEveryRow()
 {
     const QString base = QStringLiteral("C20240101080000_CH3_01");
     writeCurveTable(base, QStringLiteral("C001_CH003_01"), curveRows(12001));
     open();
     auto *bar = win->progressBar();
     choose({path(base)});
-    // The first pass has run: the controls wait, the bar shows the progress.
+    // The load has begun: the controls wait, the bar shows the progress.
     QVERIFY(win->isPlotting());
-    QVERIFY(win->loaderTimer()->isActive());
-    QCOMPARE(win->loaderTimer()->interval(), 300);
     for (const char *name : {"pushButton_clearHistoryFile", "pushButton_delete", "pushButton_openHistory", "pushButton_close",
                              "radioButton_single", "radioButton_all"})
         QVERIFY2(!win->findChild<QWidget *>(name)->isEnabled(), name);
     QVERIFY(!bar->isHidden());
     QCOMPARE(bar->maximum(), 12001);
-    QVERIFY(bar->value() > 0 && bar->value() < 12001);
+    QCOMPARE(bar->value(), 0);
     QCOMPARE(win->findChild<QLabel *>("label_state")->text(), QStringLiteral("Drawing curves..."));
     QCOMPARE(win->findChild<QLabel *>("label_processNum")->text(), QStringLiteral("1"));
-    QCOMPARE(bar->value(), 151); // ids 0 … 150: 51 reads
-    // The passes run on their timer as well, and the rows reach the chart
-    // in chunks while the load goes on.
-    QTRY_VERIFY(bar->value() > 151);
-    for (int i = 0; i < 30 && win->chartView()->voltageSeries(3)->count() == 0; ++i) {
-        win->loaderTimer()->stop();
-        win->getSqlDataAndPlotHandler();
-    }
-    QVERIFY(win->chartView()->voltageSeries(3)->count() >= FormDataCurve::kRowsPerDraw);
-    QVERIFY(win->isPlotting());
     finishLoad();
 
     QVector<double> expected;
-    for (int id = 0; id <= 12000; id += 3)
+    for (int id = 0; id <= 12000; ++id)
         expected << id;
-    QCOMPARE(ids(win->chartView()->voltageSeries(3)), expected);
-    QCOMPARE(win->chartView()->capacitySeries(3)->count(), expected.size());
+    QCOMPARE(ids(win->chartView()->points(3, CurveStore::Voltage)), expected);
+    QCOMPARE(win->chartView()->pointCount(3), expected.size());
+    QCOMPARE(win->chartView()->points(3, CurveStore::Capacity).at(7000).y(), double(float(7.0)));
     for (const char *name : {"pushButton_clearHistoryFile", "pushButton_delete", "pushButton_openHistory", "pushButton_close",
                              "radioButton_single", "radioButton_all"})
         QVERIFY2(win->findChild<QWidget *>(name)->isEnabled(), name);
@@ -278,14 +242,17 @@ void TestCurveHistory::loadDrawsEveryStepAndTheLast()
     QCOMPARE(win->findChild<QLabel *>("label_state")->text(), QStringLiteral("data curve"));
     QCOMPARE(win->findChild<QTextEdit *>("textEdit_operateInfomation")->toPlainText(),
              QStringLiteral("read channel3-chargefunction data curve\n"));
+    // The loader's connections were its own and are gone.
+    for (const QString &c : QSqlDatabase::connectionNames())
+        QVERIFY2(!c.startsWith(QStringLiteral("history-load")), qPrintable(c));
 
-    // A last id off the step is drawn as well.
+    // A gap in the ids and a last id after it.
     writeCurveTable(base, QStringLiteral("C001_CH003_01"), {curveRow(12002, 60010, 7.0, 1, 0.1)});
     HistoryReader::releaseConnections();
     choose({path(base)});
     finishLoad();
-    QCOMPARE(ids(win->chartView()->voltageSeries(3)).last(), 12002.0);
-    QCOMPARE(ids(win->chartView()->voltageSeries(3)).size(), 4002);
+    QCOMPARE(ids(win->chartView()->points(3, CurveStore::Voltage)).last(), 12002.0);
+    QCOMPARE(ids(win->chartView()->points(3, CurveStore::Voltage)).size(), 12002);
 }
 
 void TestCurveHistory::hugeLastIdFinishes()
@@ -297,8 +264,8 @@ void TestCurveHistory::hugeLastIdFinishes()
     open();
     choose({path(base)});
     finishLoad();
-    QCOMPARE(ids(win->chartView()->voltageSeries(4)).size(), 3);
-    QCOMPARE(win->chartView()->voltageSeries(4)->at(2).x(), 4294967295.0 / 60.0);
+    QCOMPARE(ids(win->chartView()->points(4, CurveStore::Voltage)).size(), 4);
+    QCOMPARE(win->chartView()->points(4, CurveStore::Voltage).at(3).x(), 4294967295.0 / 60.0);
     QVERIFY(win->progressBar()->isHidden());
     QVERIFY(win->findChild<QPushButton *>("pushButton_close")->isEnabled());
 }
@@ -367,7 +334,7 @@ void TestCurveHistory::navigation()
         QCOMPARE(state, after[i]);
         // Entries with fewer procedures draw nothing in history mode.
         for (int e = 0; e < counts.size(); ++e)
-            QCOMPARE(win->chartView()->voltageSeries(quint16(e + 1))->count(), win->processNum() < counts[e] ? 4 + e : 0);
+            QCOMPARE(win->chartView()->pointCount(quint16(e + 1)), win->processNum() < counts[e] ? 4 + e : 0);
         QCOMPARE(win->findChild<QLabel *>("label_processNum")->text(), QString::number(win->processNum() + 1));
     }
     QCOMPARE(win->navigationTimer()->isActive(), held);
@@ -393,7 +360,7 @@ void TestCurveHistory::liveProcedureList()
     pub.tableName = QStringLiteral("C003_CH002_03");
     pub.workState = 1;
     open();
-    QTRY_COMPARE(win->chartView()->voltageSeries(2)->count(), 8);
+    QTRY_COMPARE(win->chartView()->pointCount(2), 8);
     win->checkPlotEndInfo();
 
     auto *prev = win->findChild<QPushButton *>("pushButton_previous");
@@ -406,12 +373,12 @@ void TestCurveHistory::liveProcedureList()
     QCOMPARE(win->processNum(), 1);
     QVERIFY(win->isChannelLocked(2));
     finishLoad();
-    QCOMPARE(win->chartView()->voltageSeries(2)->count(), 6);
+    QCOMPARE(win->chartView()->pointCount(2), 6);
     QVERIFY(win->isChannelLocked(2)); // a later procedure exists
     QCOMPARE(chartLookupNames[2].tableName, QStringLiteral("F002_CH002_03"));
     // Locked: live drawing leaves the procedure on show.
     QTest::qWait(4 * FormDataCurve::kLiveMs);
-    QCOMPARE(win->chartView()->voltageSeries(2)->count(), 6);
+    QCOMPARE(win->chartView()->pointCount(2), 6);
     QVERIFY(prev->isEnabled() && next->isEnabled());
 
     // A row recorded meanwhile comes with the newest procedure, once.
@@ -421,13 +388,13 @@ void TestCurveHistory::liveProcedureList()
     finishLoad();
     QCOMPARE(win->processNum(), 2);
     QVERIFY(prev->isEnabled() && !next->isEnabled());
-    QCOMPARE(win->chartView()->voltageSeries(2)->count(), 9);
+    QCOMPARE(win->chartView()->pointCount(2), 9);
     QVERIFY(!win->isChannelLocked(2)); // newest procedure: live again
     QTest::qWait(4 * FormDataCurve::kLiveMs);
-    QCOMPARE(win->chartView()->voltageSeries(2)->count(), 9);
+    QCOMPARE(win->chartView()->pointCount(2), 9);
     writeCurveTable(base, QStringLiteral("C003_CH002_03"), {curveRow(9, 45, 7.5, 1.5, 0.1)});
     ++sqlChannelRowsWritten[2];
-    QTRY_COMPARE(win->chartView()->voltageSeries(2)->count(), 10);
+    QTRY_COMPARE(win->chartView()->pointCount(2), 10);
 }
 
 // With no channel recording, or only procedure numbers up to 2, previous
@@ -508,7 +475,7 @@ void TestCurveHistory::clearingData()
     open();
     choose({path(a), path(b)});
     finishLoad();
-    QCOMPARE(win->chartView()->voltageSeries(1)->count(), 5);
+    QCOMPARE(win->chartView()->pointCount(1), 5);
     QVERIFY(!HistoryReader::connectionNames().isEmpty());
     const QStringList before = dbFiles();
     const QString oldState = win->findChild<QLabel *>("label_state")->text();
@@ -522,7 +489,7 @@ void TestCurveHistory::clearingData()
                                                "click \"Exit\" to return to the previous operation! "));
     } else {
         QCOMPARE(answerer.seen, 0);
-        QCOMPARE(win->chartView()->voltageSeries(1)->count(), 0);
+        QCOMPARE(win->chartView()->pointCount(1), 0);
     }
     QCOMPARE(QDir(QStringLiteral("w_zqvmdb")).exists(), !removed);
     if (!removed) {

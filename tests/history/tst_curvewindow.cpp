@@ -44,10 +44,10 @@ void record(int ch, const QString &base, const QString &table, const QVector<Sav
     sqlChannelRowsWritten[ch] += quint64(rows.size());
 }
 
-QVector<double> xs(MyLineSeries *s)
+QVector<double> xs(const QVector<QPointF> &points)
 {
     QVector<double> out;
-    for (const QPointF &p : s->pointsVector())
+    for (const QPointF &p : points)
         out << p.x() * 60.0;
     return out;
 }
@@ -65,7 +65,7 @@ private slots:
     void missingIdsAndRowsBackInTime_data();
     void missingIdsAndRowsBackInTime();
     void tableChangeClearsAndRedraws();
-    void longRunsKeepAboutFiveThousandPoints();
+    void longRunsKeepEveryRow();
     void stoppedChannelIsReadToTheEnd();
     void channelThatNeverRanDrawsNothing();
     void selectionAndVisibility();
@@ -145,7 +145,7 @@ void TestCurveWindow::liveRowsAreDrawnAsTheyArrive()
     publish(2, kBase, table, 1);
     FormDataCurve *w = open(8);
     MyChartView *c = w->chartView();
-    QTRY_COMPARE(c->voltageSeries(2)->count(), 3);
+    QTRY_COMPARE(c->pointCount(2), 3);
     QTRY_VERIFY(!w->channelBox(2)->isHidden());
     QVERIFY(w->channelBox(1)->isHidden());
     QCOMPARE(w->findChild<QLabel *>("label_state")->text(), QStringLiteral("Drawing curves ..."));
@@ -155,8 +155,8 @@ void TestCurveWindow::liveRowsAreDrawnAsTheyArrive()
     // A run that goes on: its rows follow, and a row a link gap later
     // widens the time axis at once.
     record(2, kBase, table, {curveRow(3, 15, 7.1, 1.5, 0.01), curveRow(40, 200, 7.2, 1.5, 0.02)});
-    QTRY_COMPARE(c->voltageSeries(2)->count(), 5);
-    QCOMPARE(xs(c->voltageSeries(2)), (QVector<double>{0, 5, 10, 15, 200}));
+    QTRY_COMPARE(c->pointCount(2), 5);
+    QCOMPARE(xs(c->points(2, CurveStore::Voltage)), (QVector<double>{0, 5, 10, 15, 200}));
     QCOMPARE(c->timeLength(), 4u);
     QCOMPARE(w->liveCounter(2), 41u);
     QVERIFY(!w->hasNoNewData(2));
@@ -185,11 +185,11 @@ void TestCurveWindow::missingIdsAndRowsBackInTime()
     publish(3, kBase, table, 1);
     FormDataCurve *w = open(8);
     QTRY_COMPARE(int(w->liveCounter(3)), counter);
-    QCOMPARE(xs(w->chartView()->voltageSeries(3)), drawn);
-    QCOMPARE(xs(w->chartView()->capacitySeries(3)), drawn);
+    QCOMPARE(xs(w->chartView()->points(3, CurveStore::Voltage)), drawn);
+    QCOMPARE(xs(w->chartView()->points(3, CurveStore::Capacity)), drawn);
     // Nothing new: nothing more is drawn.
     QTest::qWait(3 * FormDataCurve::kLiveMs);
-    QCOMPARE(xs(w->chartView()->currentSeries(3)), drawn);
+    QCOMPARE(xs(w->chartView()->points(3, CurveStore::Current)), drawn);
 }
 
 void TestCurveWindow::tableChangeClearsAndRedraws()
@@ -197,29 +197,29 @@ void TestCurveWindow::tableChangeClearsAndRedraws()
     record(2, kBase, QStringLiteral("C001_CH002_03"), curveRows(6));
     publish(2, kBase, QStringLiteral("C001_CH002_03"), 1);
     FormDataCurve *w = open(8);
-    QTRY_COMPARE(w->chartView()->voltageSeries(2)->count(), 6);
+    QTRY_COMPARE(w->chartView()->pointCount(2), 6);
     // The recorder starts the discharge procedure.
     record(2, kBase, QStringLiteral("F002_CH002_03"), curveRows(2));
     publish(2, kBase, QStringLiteral("F002_CH002_03"), 1);
     sqlChannelInfoList[2].tableChanged = 1;
     QTRY_COMPARE(sqlChannelInfoList[2].tableChanged, quint8(0));
-    QTRY_COMPARE(w->chartView()->voltageSeries(2)->count(), 2);
-    QCOMPARE(xs(w->chartView()->voltageSeries(2)), (QVector<double>{0, 5}));
+    QTRY_COMPARE(w->chartView()->pointCount(2), 2);
+    QCOMPARE(xs(w->chartView()->points(2, CurveStore::Voltage)), (QVector<double>{0, 5}));
     QCOMPARE(chartLookupNames[2].tableName, QStringLiteral("F002_CH002_03"));
 }
 
-void TestCurveWindow::longRunsKeepAboutFiveThousandPoints()
+void TestCurveWindow::longRunsKeepEveryRow()
 {
     const QString table = QStringLiteral("C001_CH002_03");
     record(2, kBase, table, curveRows(6001));
     publish(2, kBase, table, 1);
     FormDataCurve *w = open(8);
     QTRY_COMPARE_WITH_TIMEOUT(w->liveCounter(2), 6001u, 60000);
-    for (MyLineSeries *s : {w->chartView()->voltageSeries(2), w->chartView()->currentSeries(2), w->chartView()->capacitySeries(2)}) {
-        QVERIFY2(s->count() >= 2500 && s->count() <= 5000, qPrintable(QString::number(s->count())));
-        QCOMPARE(s->at(0).x(), 0.0);
-        QCOMPARE(s->at(s->count() - 1).x(), 6000 * 5 / 60.0);
-        const QVector<QPointF> pts = s->pointsVector();
+    for (CurveStore::Kind k : {CurveStore::Voltage, CurveStore::Current, CurveStore::Capacity}) {
+        const QVector<QPointF> pts = w->chartView()->points(2, k);
+        QCOMPARE(pts.size(), 6001);
+        QCOMPARE(pts.first().x(), 0.0);
+        QCOMPARE(pts.last().x(), 6000 * 5 / 60.0);
         for (int i = 1; i < pts.size(); ++i)
             QVERIFY(pts[i].x() > pts[i - 1].x());
     }
@@ -232,11 +232,11 @@ void TestCurveWindow::stoppedChannelIsReadToTheEnd()
     record(2, kBase, table, curveRows(4));
     publish(2, kBase, table, 1);
     FormDataCurve *w = open(8);
-    QTRY_COMPARE(w->chartView()->voltageSeries(2)->count(), 4);
+    QTRY_COMPARE(w->chartView()->pointCount(2), 4);
     // The run ends: its end marker arrives with the stop.
     record(2, kBase, table, {curveRow(4, 15, 7.3, 1.5, 0.2)});
     publish(2, kBase, table, 0);
-    QTRY_COMPARE(w->chartView()->voltageSeries(2)->count(), 5);
+    QTRY_COMPARE(w->chartView()->pointCount(2), 5);
     QTRY_VERIFY(w->hasNoNewData(2));
     QTRY_COMPARE(w->findChild<QLabel *>("label_state")->text(), QStringLiteral("data curve"));
 }
@@ -248,7 +248,7 @@ void TestCurveWindow::channelThatNeverRanDrawsNothing()
     publish(4, QStringLiteral("C20240309140530_CH4_01"), table, 0);
     FormDataCurve *w = open(8);
     QTRY_VERIFY(w->hasNoNewData(4));
-    QCOMPARE(w->chartView()->voltageSeries(4)->count(), 0);
+    QCOMPARE(w->chartView()->pointCount(4), 0);
     QVERIFY(w->channelBox(4)->isHidden());
 }
 
@@ -259,7 +259,7 @@ void TestCurveWindow::selectionAndVisibility()
     publish(2, kBase, table, 1);
     FormDataCurve *w = open(4);
     MyChartView *c = w->chartView();
-    QTRY_COMPARE(c->voltageSeries(2)->count(), 3);
+    QTRY_COMPARE(c->pointCount(2), 3);
     QTRY_VERIFY(!w->channelBox(2)->isHidden());
 
     w->channelBox(2)->click();
@@ -279,7 +279,7 @@ void TestCurveWindow::selectionAndVisibility()
     // Hidden channels are not read either.
     record(2, kBase, table, {curveRow(3, 15, 7.0, 1, 0)});
     QTest::qWait(4 * FormDataCurve::kLiveMs);
-    QCOMPARE(c->voltageSeries(2)->count(), 3);
+    QCOMPARE(c->pointCount(2), 3);
 
     auto *all = w->findChild<QRadioButton *>("radioButton_all");
     all->click(); // one box was unchecked: all checked
@@ -287,7 +287,7 @@ void TestCurveWindow::selectionAndVisibility()
         QVERIFY(w->channelBox(ch)->isChecked());
     QVERIFY(!w->channelBox(5)->isChecked());
     QTRY_VERIFY(c->voltageSeries(2)->isVisible());
-    QTRY_COMPARE(c->voltageSeries(2)->count(), 4);
+    QTRY_COMPARE(c->pointCount(2), 4);
     QCOMPARE(shownMarkers(), 3);
     all->click(); // all checked: all unchecked
     for (int ch = 1; ch <= 4; ++ch)
@@ -306,13 +306,13 @@ void TestCurveWindow::clearCurrentDataLeavesTheFiles()
     record(2, kBase, table, curveRows(30));
     publish(2, kBase, table, 1);
     FormDataCurve *w = open(8);
-    QTRY_COMPARE(w->chartView()->voltageSeries(2)->count(), 30);
+    QTRY_COMPARE(w->chartView()->pointCount(2), 30);
     QCOMPARE(w->chartView()->timeLength(), 3u);
     const QString file = QStringLiteral("w_zqvmdb/%1.db").arg(kBase);
     const QFileInfo before(file);
     const QByteArray content = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     w->findChild<QPushButton *>("pushButton_delete")->click();
-    QCOMPARE(w->chartView()->voltageSeries(2)->count(), 0);
+    QCOMPARE(w->chartView()->pointCount(2), 0);
     QCOMPARE(w->chartView()->timeLength(), 2u);
     QCOMPARE(QDir(QStringLiteral("w_zqvmdb")).entryList(QDir::Files), QStringList{kBase + QStringLiteral(".db")});
     QFile f(file);
@@ -321,7 +321,7 @@ void TestCurveWindow::clearCurrentDataLeavesTheFiles()
     QCOMPARE(QFileInfo(file).lastModified(), before.lastModified());
     // Later rows are drawn again from where the reading stood.
     record(2, kBase, table, {curveRow(30, 150, 7.0, 1, 0)});
-    QTRY_COMPARE(w->chartView()->voltageSeries(2)->count(), 1);
+    QTRY_COMPARE(w->chartView()->pointCount(2), 1);
 }
 
 void TestCurveWindow::mainWindowOpensOneWindowAndReleasesIt()

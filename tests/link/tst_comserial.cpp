@@ -39,6 +39,8 @@ private slots:
     void closeAlwaysReportsTrue();
     void vanishedPeerClosesPort();
     void portListAddsVirtualPorts();
+    void portFolderIsTheUsersOwn_data();
+    void portFolderIsTheUsersOwn();
 
 private:
     bool open(const QString &path);
@@ -181,7 +183,7 @@ void TestComSerial::vanishedPeerClosesPort()
 void TestComSerial::portListAddsVirtualPorts()
 {
     TestPty pty;
-    QDir().mkpath(virtualPortDir());
+    QVERIFY(makePrivatePortDir(virtualPortDir()));
     const QString link = QDir(virtualPortDir()).filePath(QStringLiteral("tst-comserial-%1").arg(getpid()));
     QFile::remove(link);
     QVERIFY(QFile::link(pty.slavePath(), link));
@@ -213,6 +215,61 @@ void TestComSerial::portListAddsVirtualPorts()
     QVERIFY(open(link));
     emit drv->sendCmd(QStringLiteral("_08012E7\r\n"));
     QCOMPARE(pty.readUntil("\r\n"), QByteArray("_08012E7\r\n"));
+}
+
+// Another user's simulator (or a fake tester) must never show in this
+// user's port list: a folder that is not the user's private one is ignored.
+void TestComSerial::portFolderIsTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("private") << "private" << true << "";
+    QTest::newRow("writable by all") << "open" << false << "writable by other users";
+    QTest::newRow("writable by the group") << "group" << false << "writable by other users";
+    QTest::newRow("link to a folder") << "link" << false << "not a folder";
+    QTest::newRow("another user's") << "foreign" << false << "owned by another user";
+}
+
+void TestComSerial::portFolderIsTheUsersOwn()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, listed);
+    QFETCH(QString, why);
+    // Per user: under the runtime folder, or named after the user id.
+    const QString own = virtualPortDir();
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QVERIFY2((!runtime.isEmpty() && own == QDir(runtime).filePath(QStringLiteral("voltaryx-ports")))
+                 || own.endsWith(QStringLiteral("voltaryx-ports-%1").arg(getuid())),
+             qPrintable(own));
+
+    TestPty pty;
+    QTemporaryDir tmp;
+    QString dir = tmp.filePath(QStringLiteral("ports"));
+    QVERIFY(makePrivatePortDir(dir));
+    QCOMPARE(QFileInfo(dir).permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+    QVERIFY(QFile::link(pty.slavePath(), dir + QStringLiteral("/tester")));
+    if (kind == QLatin1String("open"))
+        QVERIFY(QFile::setPermissions(dir, QFile::Permissions(0x7777)));
+    if (kind == QLatin1String("group"))
+        QVERIFY(QFile::setPermissions(dir, QFile::Permissions(0x7770)));
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(dir, tmp.filePath(QStringLiteral("alias"))));
+        dir = tmp.filePath(QStringLiteral("alias"));
+    }
+    if (kind == QLatin1String("foreign")) {
+        // Root hands its folder to "nobody"; anyone else takes root's /etc.
+        if (getuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+        else
+            dir = QStringLiteral("/etc");
+    }
+    QCOMPARE(listVirtualPorts(dir).isEmpty(), !listed);
+    if (listed)
+        QCOMPARE(listVirtualPorts(dir), QStringList{dir + QStringLiteral("/tester")});
+    QString error;
+    QCOMPARE(makePrivatePortDir(dir, &error), listed);
+    QVERIFY2(error.contains(why), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestComSerial)

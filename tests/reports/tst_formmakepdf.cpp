@@ -370,18 +370,26 @@ void TestFormMakePDF::failedExportWarnsAndKeepsOldFile_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("lockFolder");
-    QTest::newRow("read-only folder") << "locked/report.pdf" << true;
-    QTest::newRow("missing folder") << "missing/report.pdf" << false;
-    QTest::newRow("folder is a file") << "plain.txt/report.pdf" << false;
+    QTest::addColumn<QString>("linkTo"); // the target is a link to this
+    QTest::newRow("read-only folder") << "locked/report.pdf" << true << "";
+    QTest::newRow("missing folder") << "missing/report.pdf" << false << "";
+    QTest::newRow("folder is a file") << "plain.txt/report.pdf" << false << "";
+    QTest::newRow("link to a file") << "zq_pdf/report.pdf" << false << "plain.txt";
+    QTest::newRow("dangling link") << "zq_pdf/report.pdf" << false << "elsewhere.pdf";
 }
 
 void TestFormMakePDF::failedExportWarnsAndKeepsOldFile()
 {
     QFETCH(QString, target);
     QFETCH(bool, lockFolder);
+    QFETCH(QString, linkTo);
     writeFixture();
     open(4);
     writeText(QStringLiteral("plain.txt"), QStringLiteral("not a folder"));
+    if (!linkTo.isEmpty()) {
+        QDir().mkpath(QFileInfo(target).path());
+        QVERIFY(QFile::link(QDir::current().absoluteFilePath(linkTo), target));
+    }
     const QString old = QStringLiteral("an older report");
     if (lockFolder)
         writeText(target, old);
@@ -400,6 +408,10 @@ void TestFormMakePDF::failedExportWarnsAndKeepsOldFile()
     if (lockFolder) {
         QCOMPARE(readText(target), old);
         QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
+    } else if (!linkTo.isEmpty()) {
+        // The link stays a link; nothing is written where it points.
+        QVERIFY(QFileInfo(target).isSymLink());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("elsewhere.pdf")));
     } else {
         QVERIFY(!QFileInfo::exists(target));
     }

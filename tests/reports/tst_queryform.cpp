@@ -75,6 +75,7 @@ private slots:
     void shortNumber();
     void workFilesUntouched();
     void closeEmitsWindowClose();
+    void overLimitFileShowsNewestRuns();
 
 private:
     QueryForm *open(quint16 count);
@@ -411,6 +412,28 @@ void TestQueryForm::closeEmitsWindowClose()
     QSignalSpy spy(form.get(), &QueryForm::windowClose);
     form->close();
     QCOMPARE(spy.count(), 1);
+}
+
+// A data file over its limit (never written by the program) still shows
+// its newest runs, and the window says that it shows only those.
+void TestQueryForm::overLimitFileShowsNewestRuns()
+{
+    writeFixture();
+    QFile f(QStringLiteral("w_data/zqdata001.txt"));
+    QVERIFY(f.open(QIODevice::Append));
+    QVERIFY(f.write(QByteArray(int(MainFuncHandler::kDataFileLimit), '0')) > 0);
+    f.close();
+    QueryForm *w = open(4);
+    // The oldest run of channel 1 runs past the limit; its two newer ones show.
+    QCOMPARE(int(w->runGroups()), 2);
+    QTableWidget *t = w->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    QCOMPARE(t->item(0, 7)->text(), QStringLiteral("2026-03-03 08:00:00"));
+    const QString status = w->findChild<QLabel *>(QStringLiteral("label_queryInfo"))->text();
+    QVERIFY2(status.startsWith(QStringLiteral("./w_data/zqdata001.txt is larger than %1 bytes").arg(MainFuncHandler::kDataFileLimit)),
+             qPrintable(status));
+    QVERIFY(status.endsWith(QStringLiteral("only its newest 2 runs are shown")));
+    if (!qEnvironmentVariableIsEmpty("VOLTARYX_SCREENSHOTS"))
+        w->grab().save(qEnvironmentVariable("VOLTARYX_SCREENSHOTS") + QStringLiteral("/queryform-overlimit.png"));
 }
 
 QTEST_MAIN(TestQueryForm)

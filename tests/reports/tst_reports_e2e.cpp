@@ -10,6 +10,7 @@
 #include "windowfixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -45,6 +46,7 @@ private slots:
     void cleanup();
     void buttonsOpenOneWindowEachAndReleaseIt();
     void downloadedRunsInQueryAndReport();
+    void largestDataFileTakesNewRuns();
 
 private:
     void startSim(const SimConfig &cfg);
@@ -255,6 +257,67 @@ void TestReportsEndToEnd::downloadedRunsInQueryAndReport()
         QFile::remove(qEnvironmentVariable("VOLTARYX_SCREENSHOTS") + QStringLiteral("/sim-report.pdf"));
         QFile::copy(path + QStringLiteral(".pdf"), qEnvironmentVariable("VOLTARYX_SCREENSHOTS") + QStringLiteral("/sim-report.pdf"));
     }
+    click(report, "pushButton_cancel");
+    QTRY_VERIFY(win->findChildren<FormMakePDF *>().isEmpty());
+}
+
+// A data file near the largest the program writes (99 runs of the largest
+// download) takes new runs whole, in place, and every run stays in the
+// query window and the report.
+void TestReportsEndToEnd::largestDataFileTakesNewRuns()
+{
+    const QString entry = QStringLiteral("/01,1,00130,045.50,001.25,");
+    QString text;
+    text.reserve(int(MainFuncHandler::kLargestDataFile));
+    for (int run = 99; run >= 1; --run)
+        text += QStringLiteral("+CH001,MAX100CUR%1,08.400,01.50,05.400,01.50,充电,2026-01-01 08:00:%2,"
+                               "2026-01-01 09:00:00,")
+                    .arg(run, 3, 10, QLatin1Char('0'))
+                    .arg(run % 60, 2, 10, QLatin1Char('0'))
+            + entry.repeated(MainFuncHandler::kLargestDownload);
+    QVERIFY(writeText(QStringLiteral("w_data/zqdata001.txt"), text));
+    const qint64 before = QFileInfo(QStringLiteral("w_data/zqdata001.txt")).size();
+    QVERIFY(before > 99 * MainFuncHandler::kLargestDownload * MainFuncHandler::kLargestEntry);
+    text.clear();
+
+    wd->writeConfig(2, 30);
+    startSim(simConfig(2));
+    win.reset(new MainWindow);
+    win->show();
+    connectToPort(win.get(), sim->portPath());
+    if (QTest::currentTestFailed())
+        return;
+    for (int run = 100; run <= 101; ++run) {
+        sim->device().slot(1)->setSoc(0.6);
+        startRun(1, 1);
+        runUntilStopped(1);
+        const QString data = readText(QStringLiteral("w_data/zqdata001.txt"));
+        QVERIFY(data.startsWith(QStringLiteral("+CH001,MAX100CUR%1,").arg(run)));
+        QCOMPARE(data.count(QLatin1Char('+')), 100);
+        QCOMPARE(data.section(QLatin1Char('+'), 1, 1).count(QLatin1Char('/')),
+                 sim->device().slot(1)->lastRun().records.size());
+    }
+    // Nothing split off or moved aside, no notice.
+    QCOMPARE(QDir(QStringLiteral("w_data")).entryList({QStringLiteral("zqdata001.txt*")}),
+             QStringList{QStringLiteral("zqdata001.txt")});
+    QVERIFY(!win->findChild<QLabel *>(QStringLiteral("label_mainInfo"))->text().contains(QStringLiteral("w_data")));
+
+    click(win.get(), "pushButton_dataQuery");
+    auto *query = win->findChild<QueryForm *>();
+    QVERIFY(query);
+    QCOMPARE(query->runGroups(), quint16(100));
+    QCOMPARE(query->findChild<QLabel *>(QStringLiteral("label_queryInfo"))->text(), QStringLiteral("updata success!"));
+    query->findChild<QLineEdit *>(QStringLiteral("lineEdit_queryGoto"))->setText(QStringLiteral("100"));
+    click(query, "pushButton_queryGoto");
+    QTableWidget *t = query->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    QCOMPARE(t->item(2, 7)->text(), QStringLiteral("2026-01-01 08:00:02")); // run 2, the oldest kept
+    query->close();
+    QTRY_VERIFY(win->findChildren<QueryForm *>().isEmpty());
+
+    click(win.get(), "pushButton_dataOutput");
+    auto *report = win->findChild<FormMakePDF *>();
+    QVERIFY(report);
+    QCOMPARE(report->runGroups(), 100u);
     click(report, "pushButton_cancel");
     QTRY_VERIFY(win->findChildren<FormMakePDF *>().isEmpty());
 }

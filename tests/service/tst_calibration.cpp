@@ -64,6 +64,8 @@ private slots:
     void nothingSentBeforeAChannelIsTaken();
     void stepsGoOutOnceAndNeverAsMinusOne();
     void saveWaitsForItsOwnAcknowledgement();
+    void stepArmedBeforeTakingIsNeverSent();
+    void stopGoesOutWhileSaveWaits();
     void quitResumesPolling();
     void frameCloseEndsCalibration_data();
     void frameCloseEndsCalibration();
@@ -269,6 +271,63 @@ void TestCalibration::saveWaitsForItsOwnAcknowledgement()
     sim->setFaultRates(SimFaultRates());
     QTRY_VERIFY(quit->isEnabled());
     QTRY_COMPARE(lastCalibrationBody(), QStringLiteral("0231010"));
+}
+
+// A ×10 step pressed before any channel was taken must not reach the
+// channel taken afterwards.
+void TestCalibration::stepArmedBeforeTakingIsNeverSent()
+{
+    start();
+    AdjustForm *form = openCalibration();
+    click(form, "pushButton_enableChargeCurrent");
+    click(form, "pushButton_x10");
+    QTest::qWait(100); // ticks go by with no channel taken
+    click(form, "pushButton_enableChargeCurrent");
+    click(form, "pushButton_enableChargeCurrent");
+    click(form, "pushButton_x10"); // and one right before taking
+    take(form, 2);
+    auto calibrationLines = [this] {
+        QList<QByteArray> out;
+        for (const QByteArray &l : qAsConst(everything))
+            if (l.size() > 6 && l.at(5) == '3')
+                out << l;
+        return out;
+    };
+    QTRY_VERIFY(calibrationLines().size() >= 5);
+    const QList<QByteArray> cal = calibrationLines();
+    // The first line is the taken channel without a step, and so are all.
+    QCOMPARE(cal.first(), frameBody(QStringLiteral("0231010")).toLatin1());
+    for (const QByteArray &l : cal)
+        QCOMPARE(body(l), QStringLiteral("0231010"));
+    QCOMPARE(sim->device().channel(2)->chargeCurOffset(), 0.0);
+}
+
+// Stop during a save the tester does not acknowledge: the request goes on
+// with state 0, so the calibration current ends.
+void TestCalibration::stopGoesOutWhileSaveWaits()
+{
+    start();
+    AdjustForm *form = openCalibration();
+    take(form, 3);
+    auto *quit = form->findChild<QPushButton *>(QStringLiteral("pushButton_quit"));
+    click(form, "pushButton_runDischargeMin");
+    QTRY_COMPARE(sim->device().channel(3)->calibrationState(), 1);
+    sim->setFaultRates([] { SimFaultRates r; r.drop = 1.0; return r; }());
+    click(form, "pushButton_save");
+    QTRY_COMPARE(lastCalibrationBody(), QStringLiteral("0335110"));
+    click(form, "pushButton_stopDischarge");
+    QTRY_COMPARE(lastCalibrationBody(), QStringLiteral("0335010"));
+    wire.clear();
+    QTRY_VERIFY(wire.size() >= 5);
+    for (const QByteArray &l : takeCalibrationLines())
+        QCOMPARE(l, frameBody(QStringLiteral("0335010")).toLatin1());
+    QCOMPARE(sim->device().channel(3)->calibrationState(), 0);
+    QVERIFY(!quit->isEnabled());
+    // The acknowledgement comes: the item returns, still stopped.
+    sim->setFaultRates(SimFaultRates());
+    QTRY_VERIFY(quit->isEnabled());
+    QTRY_COMPARE(lastCalibrationBody(), QStringLiteral("0334010"));
+    QCOMPARE(sim->device().channel(3)->calibrationState(), 0);
 }
 
 void TestCalibration::quitResumesPolling()

@@ -44,7 +44,7 @@ void TestSimCli::defaultsAndValues()
     QVERIFY(parseSimOptions(args(QStringLiteral("-c 12 --cells 1-4,9 --speed 60 --seed 99 --port-dir /x "
                                                 "--port-name bench --drop 0.1 --corrupt 0.2 --split 0.3 "
                                                 "--garbage 0.4 --delay 0.5 --delay-ms 250 --silence 0.01 "
-                                                "--silence-s 2.5 --unplug 1 --unplug-s 0.5")),
+                                                "--silence-s 2.5 --unplug 1 --unplug-s 0.5 --hold-record 3:2")),
                             cfg, error, help));
     QCOMPARE(cfg.channels, 12);
     QCOMPARE(cfg.cells, (QVector<int>{1, 2, 3, 4, 9}));
@@ -63,6 +63,8 @@ void TestSimCli::defaultsAndValues()
     QCOMPARE(cfg.silenceSeconds, 2.5);
     QCOMPARE(cfg.rates.unplug, 1.0);
     QCOMPARE(cfg.unplugSeconds, 0.5);
+    QCOMPARE(cfg.holdChannel, 3);
+    QCOMPARE(cfg.holdRecord, 2);
 }
 
 void TestSimCli::badValuesRefused_data()
@@ -82,6 +84,8 @@ void TestSimCli::badValuesRefused_data()
     QTest::newRow("seed negative") << "--seed -1" << "--seed";
     QTest::newRow("port name with a slash") << "--port-name a/b" << "--port-name";
     QTest::newRow("negative delay") << "--delay-ms -5" << "--delay-ms";
+    QTest::newRow("held record of a missing channel") << "-c 4 --hold-record 5:1" << "--hold-record";
+    QTest::newRow("held record without a number") << "--hold-record 2" << "--hold-record";
     QTest::newRow("unknown option") << "--frobnicate" << "frobnicate";
     QTest::newRow("stray argument") << "extra" << "extra";
 }

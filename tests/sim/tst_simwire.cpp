@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <unistd.h>
@@ -24,6 +25,7 @@ private slots:
     void statusFollowsRunControl();
     void downloadOfFinishedRun_data();
     void downloadOfFinishedRun();
+    void heldRecordAnsweredAfterRelease();
     void diyWrittenReadsBackEqual_data();
     void diyWrittenReadsBackEqual();
     void diyDefaultsBeforeAnyWrite();
@@ -270,6 +272,43 @@ void TestSimWire::downloadOfFinishedRun()
     CmdInfo beyond = command(ch, 6);
     beyond.recNo = quint16(stored.size() + 1);
     QCOMPARE(port.exchange(beyond, recs, 200), 0);
+}
+
+// A held record is taken but not answered, the others are, and the held one
+// is answered once released: a test can stop a download at any record.
+void TestSimWire::heldRecordAnsweredAfterRelease()
+{
+    const int ch = 3;
+    SimChannel &c = chan(ch);
+    c.setSoc(0.5);
+    QCOMPARE(port.exchange(params(ch, 8.4, 1.5, 0.2, 5.4, 1.5, 0.0), recs), ch);
+    QCOMPARE(startFunc(ch, FuncCycle), ch);
+    sim->advance(40000);
+    QCOMPARE(c.state(), 0);
+    QVERIFY(c.lastRun().records.size() >= 2);
+
+    QSignalSpy held(sim.get(), &TesterSim::requestHeld);
+    sim->device().holdRecord(ch, 2);
+    CmdInfo ask = command(ch, 6);
+    ask.recNo = 1;
+    QCOMPARE(port.exchange(ask, recs), ch);
+    ask.recNo = 2;
+    QCOMPARE(port.exchange(ask, recs, 300), 0);
+    QCOMPARE(held.count(), 1);
+    QCOMPARE(held.at(0).at(0).toInt(), ch);
+    QCOMPARE(sim->device().heldRequests(), quint64(1));
+    // Status polls still go through while the record is held.
+    QCOMPARE(port.exchange(command(ch, 2), recs), ch);
+
+    sim->device().releaseRecords();
+    QCOMPARE(port.exchange(ask, recs), ch);
+    QCOMPARE(recs[ch].recNo, quint16(2));
+
+    // Record 0 holds them all.
+    sim->device().holdRecord(ch, 0);
+    ask.recNo = 1;
+    QCOMPARE(port.exchange(ask, recs, 300), 0);
+    QCOMPARE(held.count(), 2);
 }
 
 void TestSimWire::diyWrittenReadsBackEqual_data()
