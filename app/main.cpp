@@ -1,7 +1,6 @@
 #include "commandline.h"
 #include "mainwindow.h"
 #include "mqttsettings.h"
-#include "mqttsettings.h"
 #include "platform.h"
 #include "preferences.h"
 #include "windowgeometry.h"
@@ -11,8 +10,6 @@
 #include <QLoggingCategory>
 #include <QTextCodec>
 #include <QTextStream>
-
-#include <cstdio>
 
 #include <cstdio>
 
