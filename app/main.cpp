@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
         args << QString::fromLocal8Bit(argv[i]);
     // Before the application: --help needs no display and makes no folder.
     CommandLine cli;
-    cli.addOptions(addMqttOptions);
+    cli.addOptions(mqttOptions());
     switch (cli.parse(args)) {
     case CommandLine::ShowHelp:
         QTextStream(stdout) << cli.helpText();

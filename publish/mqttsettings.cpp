@@ -125,7 +125,12 @@ const char *const kOff = "no-mqtt";
 
 void addMqttOptions(QCommandLineParser &parser)
 {
-    parser.addOptions({
+    parser.addOptions(mqttOptions());
+}
+
+QList<QCommandLineOption> mqttOptions()
+{
+    return {
         {QLatin1String(kHost), QStringLiteral("Publish channels and runs to the MQTT broker on <host>."), QStringLiteral("host")},
         {QLatin1String(kPort), QStringLiteral("The broker's port (1883, 8883 with TLS)."), QStringLiteral("port")},
         {QLatin1String(kStation), QStringLiteral("This station's name in the topics (a-z, 0-9, '-', '_')."), QStringLiteral("name")},
@@ -134,7 +139,7 @@ void addMqttOptions(QCommandLineParser &parser)
         {QLatin1String(kTls), QStringLiteral("Connect to the broker with TLS.")},
         {QLatin1String(kCaFile), QStringLiteral("CA certificate for TLS (default: the system's)."), QStringLiteral("file")},
         {QLatin1String(kOff), QStringLiteral("Publish nothing in this run, whatever is configured.")},
-    });
+    };
 }
 
 bool mqttOptionsGiven(const QCommandLineParser &parser)

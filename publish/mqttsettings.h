@@ -3,6 +3,9 @@
 
 #include <QString>
 
+#include <QCommandLineOption>
+#include <QList>
+
 class QCommandLineParser;
 
 // Where and as whom the station publishes. Publishing is off unless a
@@ -44,6 +47,7 @@ struct MqttSettings
 
 // Command-line options of the publisher, for the program's parser.
 void addMqttOptions(QCommandLineParser &parser);
+QList<QCommandLineOption> mqttOptions();
 // Applies the options given on top of `settings`. False with the reason
 // when an option's value is unusable.
 bool readMqttOptions(const QCommandLineParser &parser, MqttSettings &settings, QString *error);

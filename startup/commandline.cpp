@@ -21,8 +21,7 @@ CommandLine::Action CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption dbg({QStringLiteral("d"), QStringLiteral("debug")}, QString(), QStringLiteral("categories"));
     const QCommandLineOption language({QStringLiteral("l"), QStringLiteral("language")}, QString(), QStringLiteral("language"));
     p.addOptions({help, version, dir, dbg, language});
-    for (const AddOptions &add : extra)
-        add(p);
+    p.addOptions(extra);
 
     act = Run;
     error.clear();
@@ -84,16 +83,18 @@ QString CommandLine::loggingRules(const QStringList &categories)
 
 QString CommandLine::helpText() const
 {
-    // The other layers' options, as Qt lists them.
+    // The other layers' options, in the same columns.
     QString more;
-    if (!extra.empty()) {
-        QCommandLineParser scratch;
-        for (const AddOptions &add : extra)
-            add(scratch);
-        const QString text = scratch.helpText();
-        const int at = text.indexOf(QLatin1String("Options:\n"));
-        if (at >= 0)
-            more = QLatin1Char('\n') + text.mid(at + 9);
+    if (!extra.isEmpty())
+        more = QStringLiteral("\n");
+    for (const QCommandLineOption &o : extra) {
+        QString names = QStringLiteral("  --") + o.names().join(QStringLiteral(", --"));
+        if (!o.valueName().isEmpty())
+            names += QStringLiteral(" <%1>").arg(o.valueName());
+        if (names.size() > 27)
+            names += QLatin1Char('\n') + QString(27, QLatin1Char(' '));
+        more += names.leftJustified(27) + QStringLiteral("  ");
+        more += o.description() + QLatin1Char('\n');
     }
     return QStringLiteral(
                "Usage: voltaryx [options]\n"

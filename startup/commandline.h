@@ -5,9 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
-#include <vector>
 
 // The program's command line. Parsed before the application object exists,
 // so that --help and --version need neither a display nor a working folder.
@@ -22,8 +20,7 @@ public:
 
     // Options of other layers (the MQTT publisher) join the parser here,
     // before parse(); their help follows the program's own.
-    using AddOptions = std::function<void(QCommandLineParser &)>;
-    void addOptions(const AddOptions &add) { extra.push_back(add); }
+    void addOptions(const QList<QCommandLineOption> &options) { extra += options; }
     // The parser of the last parse(), for reading those options.
     const QCommandLineParser &parser() const { return *last; }
 
@@ -49,7 +46,7 @@ public:
 
 private:
     Action act = Run;
-    std::vector<AddOptions> extra;
+    QList<QCommandLineOption> extra;
     std::shared_ptr<QCommandLineParser> last = std::make_shared<QCommandLineParser>();
     QString error;
     QString folder;
