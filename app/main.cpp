@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "mainwindow.h"
+#include "mqttsettings.h"
 #include "platform.h"
 #include "preferences.h"
 #include "windowgeometry.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
         args << QString::fromLocal8Bit(argv[i]);
     // Before the application: --help needs no display and makes no folder.
     CommandLine cli;
+    cli.addOptions(mqttOptions());
     switch (cli.parse(args)) {
     case CommandLine::ShowHelp:
         QTextStream(stdout) << cli.helpText();
@@ -50,6 +52,17 @@ int main(int argc, char *argv[])
             QTextStream(stderr) << "voltaryx: cannot use the working folder " << cli.workDir() << "\n";
             return 1;
         }
+    }
+
+    // The publisher's settings file is below the working folder.
+    if (mqttOptionsGiven(cli.parser())) {
+        MqttSettings s = MqttSettings::load();
+        QString error;
+        if (!readMqttOptions(cli.parser(), s, &error)) {
+            QTextStream(stderr) << "voltaryx: " << error << "\n";
+            return CommandLine::kExitUsage;
+        }
+        MqttSettings::setStartup(s);
     }
 
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf-8"));

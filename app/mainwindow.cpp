@@ -3,6 +3,7 @@
 #include "applog.h"
 #include "comserial.h"
 #include "form_dev.h"
+#include "labpublisher.h"
 #include "mainfunchandler.h"
 #include "preferences.h"
 #include "protocol.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    delete publisher;
     deleteDevice();
     delete ui;
     ui = nullptr;
@@ -105,6 +107,7 @@ void MainWindow::init()
     setDiyInputsEnabled(false);
     setSetFieldsEnabled(false);
 
+    initPublisher();
     mainFuncHandler->loadDiyNames(diyNames);
     setDiyListNames();
 
@@ -464,6 +467,7 @@ void MainWindow::sysTimeHandler()
     checkLinkAnswers();
     updateConnectPictures();
     mainFuncHandler->checkRunEnd(maxChannel, setInfoList, devInfoList);
+    publishChannelStates();
     updateVoltageExtremes();
     applyTileVisibility();
     updateButtonStates();

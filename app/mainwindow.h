@@ -18,6 +18,7 @@ class FormConfiguration;
 class FormDataCurve;
 class FormMakePDF;
 class FormSyncTime;
+class LabPublisher;
 class Form_Dev;
 class QueryForm;
 class SetChannelForm;
@@ -87,6 +88,7 @@ public:
     QTimer *pollTimer() const { return serialWorkTimer; }
     QTimer *housekeepingTimer() const { return sysTimer; }
     SqliteDataHandler &historyStore() { return sqliteDataHandler; }
+    LabPublisher *labPublisher() const { return publisher; }
     const LinkWatch &linkState() const { return linkWatch; }
 
     // Windows that drive the link themselves hold polling off while open;
@@ -205,12 +207,15 @@ private:
     void updateServiceWindowMark();
     void setDiyListNames();
     int tileCount() const;
+    void initPublisher();
+    void publishChannelStates();
 
     Ui::MainWindow *ui;
     CmdInfo setInfoList[kRecordCount];
     CmdInfo devInfoList[kRecordCount];
     SqliteDataHandler sqliteDataHandler;
     MainFuncHandler *mainFuncHandler = nullptr;
+    LabPublisher *publisher = nullptr;
     ComSerial *comSerial = nullptr;
     QTimer *serialWorkTimer = nullptr;
     QTimer *sysTimer = nullptr;

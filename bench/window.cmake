@@ -17,3 +17,8 @@ if(TARGET voltaryx_app AND TARGET voltaryx_curves)
   add_executable(bench_curve bench_curve.cpp)
   target_link_libraries(bench_curve PRIVATE voltaryx_app voltaryx_curves Qt::Test)
 endif()
+# Polling with the station publishing to a Mosquitto broker started by the bench.
+if(TARGET voltaryx_app AND TARGET voltaryx_publish)
+  add_executable(bench_publish bench_publish.cpp)
+  target_link_libraries(bench_publish PRIVATE voltaryx_app Qt::Test)
+endif()

@@ -13,6 +13,15 @@ if(TARGET voltaryx)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/voltaryx.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 endif()
+# The lab page with its MQTT client for browsers (installed by
+# scripts/install-deps.sh) and a sample broker configuration serving it.
+set(VOLTARYX_LABPAGE_DIR ${CMAKE_INSTALL_DATADIR}/voltaryx/labpage)
+install(FILES ${PROJECT_SOURCE_DIR}/labpage/index.html ${PROJECT_SOURCE_DIR}/labpage/lab.css
+              ${PROJECT_SOURCE_DIR}/labpage/lab.js ${PROJECT_SOURCE_DIR}/labpage/mosquitto.conf
+        DESTINATION ${VOLTARYX_LABPAGE_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/labpage/node_modules/mqtt/dist/mqtt.min.js
+              ${PROJECT_SOURCE_DIR}/labpage/node_modules/mqtt/LICENSE.md
+        DESTINATION ${VOLTARYX_LABPAGE_DIR}/node_modules/mqtt/dist OPTIONAL)
 foreach(tool voltaryx-sim voltaryx-export)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -83,4 +92,6 @@ if(VOLTARYX_QT_MAJOR EQUAL 6)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5sql5-sqlite, fonts-wqy-microhei")
 endif()
+# The lab broker that the stations publish to and that serves the lab page.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto")
 include(CPack)

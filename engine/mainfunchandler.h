@@ -131,6 +131,9 @@ public slots:
 signals:
     void sendStartChannel(quint16 ch);
     void sendGetDiyDataResult(quint16 ch, quint8 funcNum, bool result);
+    // A run has ended and its download is queued; its last record is stored.
+    void runEnded(quint16 ch);
+    void runStored(quint16 ch);
     // A notice was added (see takeNotices).
     void noticeAdded();
 

@@ -70,6 +70,7 @@ void MainFuncHandler::handleReply(CmdInfo *setInfoList, CmdInfo *devInfoList, in
             } else {
                 S.cmd = 2;
                 downloadOwed[n] = false;
+                emit runStored(static_cast<quint16>(n));
             }
         }
         break;
@@ -316,8 +317,14 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
             bool ok = false;
             sections = runDirectorySections(ok);
         }
-        if (sections.at(ch).indexOf(QLatin1Char(':')) > 0)
+        if (sections.at(ch).indexOf(QLatin1Char(':')) > 0) {
+            // A download begun again (reconnection, a channel heard again)
+            // is the same ended run.
+            const bool known = downloadOwed[ch];
             queueDownload(ch, setInfoList[ch]);
+            if (!known)
+                emit runEnded(static_cast<quint16>(ch));
+        }
         runEndLatch[ch] = true;
     }
 }

@@ -15,7 +15,14 @@ packages=(
   poppler-utils
   help2man
   libbenchmark-dev
+  libmosquitto-dev mosquitto mosquitto-clients
+  chromium nodejs
 )
+# The lab page's MQTT client comes from npm; a Node.js built elsewhere
+# brings its own npm, Debian's comes apart.
+if ! command -v npm >/dev/null; then
+  packages+=(npm)
+fi
 # The fuzz targets need clang with its sanitizer runtimes.
 for arg in "$@"; do
   case "$arg" in
@@ -34,13 +41,27 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The lab page's MQTT client for browsers, and the browser driver of its
+# test, at the versions of the lock file.
+labpage="$(cd "$(dirname "$0")/.." && pwd)/labpage"
+installed() {
+  node -p "require('$labpage/node_modules/$1/package.json').version" 2>/dev/null || true
+}
+wanted() {
+  node -p "const p = require('$labpage/package.json'); (p.dependencies || {})['$1'] || p.devDependencies['$1']"
+}
+for m in mqtt playwright-core; do
+  if [ "$(installed $m)" != "$(wanted $m)" ]; then
+    (cd "$labpage" && npm ci --no-audit --no-fund --loglevel=error)
+    break
+  fi
+done

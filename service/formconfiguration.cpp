@@ -1,6 +1,7 @@
 #include "formconfiguration.h"
 
 #include "mainfunchandler.h"
+#include "mqttsettingswidget.h"
 #include "preferences.h"
 #include "servicepasswords.h"
 #include "ui_formconfiguration.h"
@@ -13,6 +14,7 @@ FormConfiguration::FormConfiguration(QWidget *parent)
     , ui(new Ui::FormConfiguration)
 {
     ui->setupUi(this);
+    ui->gridLayout->addWidget(new MqttSettingsWidget(this), 5, 0, 1, 3);
     setWindowFlags(windowFlags() | Qt::Dialog);
     {
         MainFuncHandler files;

@@ -12,7 +12,8 @@ QStringList CommandLine::knownCategories()
 
 CommandLine::Action CommandLine::parse(const QStringList &arguments)
 {
-    QCommandLineParser p;
+    last = std::make_shared<QCommandLineParser>();
+    QCommandLineParser &p = *last;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
@@ -20,6 +21,7 @@ CommandLine::Action CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption dbg({QStringLiteral("d"), QStringLiteral("debug")}, QString(), QStringLiteral("categories"));
     const QCommandLineOption language({QStringLiteral("l"), QStringLiteral("language")}, QString(), QStringLiteral("language"));
     p.addOptions({help, version, dir, dbg, language});
+    p.addOptions(extra);
 
     act = Run;
     error.clear();
@@ -81,6 +83,19 @@ QString CommandLine::loggingRules(const QStringList &categories)
 
 QString CommandLine::helpText() const
 {
+    // The other layers' options, in the same columns.
+    QString more;
+    if (!extra.isEmpty())
+        more = QStringLiteral("\n");
+    for (const QCommandLineOption &o : extra) {
+        QString names = QStringLiteral("  --") + o.names().join(QStringLiteral(", --"));
+        if (!o.valueName().isEmpty())
+            names += QStringLiteral(" <%1>").arg(o.valueName());
+        if (names.size() > 27)
+            names += QLatin1Char('\n') + QString(27, QLatin1Char(' '));
+        more += names.leftJustified(27) + QStringLiteral("  ");
+        more += o.description() + QLatin1Char('\n');
+    }
     return QStringLiteral(
                "Usage: voltaryx [options]\n"
                "Control program of the QB-RN47KT2W90 battery-cell tester.\n"
@@ -96,6 +111,7 @@ QString CommandLine::helpText() const
                "                             run: %2\n"
                "  -h, --help                 print this text and exit\n"
                "  -v, --version              print the version and exit\n"
+               "%4"
                "\n"
                "Environment:\n"
                "  VOLTARYX_DEBUG             categories as for --debug\n"
@@ -105,7 +121,7 @@ QString CommandLine::helpText() const
                "asked for. Settings (window sizes, last port, language) are remembered in\n"
                "%3.\n")
         .arg(knownCategories().join(QStringLiteral(", ")), Preferences::languages().join(QStringLiteral(", ")),
-             QStringLiteral("~/.config/voltaryx/voltaryx.ini"));
+             QStringLiteral("~/.config/voltaryx/voltaryx.ini"), more);
 }
 
 QString CommandLine::versionText() const

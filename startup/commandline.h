@@ -1,8 +1,11 @@
 #ifndef VOLTARYX_COMMANDLINE_H
 #define VOLTARYX_COMMANDLINE_H
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // The program's command line. Parsed before the application object exists,
 // so that --help and --version need neither a display nor a working folder.
@@ -14,6 +17,12 @@ public:
     // Exit codes of the actions that end the program at once.
     static constexpr int kExitOk = 0;
     static constexpr int kExitUsage = 2;
+
+    // Options of other layers (the MQTT publisher) join the parser here,
+    // before parse(); their help follows the program's own.
+    void addOptions(const QList<QCommandLineOption> &options) { extra += options; }
+    // The parser of the last parse(), for reading those options.
+    const QCommandLineParser &parser() const { return *last; }
 
     Action parse(const QStringList &arguments);
 
@@ -37,6 +46,8 @@ public:
 
 private:
     Action act = Run;
+    QList<QCommandLineOption> extra;
+    std::shared_ptr<QCommandLineParser> last = std::make_shared<QCommandLineParser>();
     QString error;
     QString folder;
     QStringList debug;

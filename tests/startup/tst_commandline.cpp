@@ -14,6 +14,7 @@ private slots:
     void parse_data();
     void parse();
     void loggingRules();
+    void otherLayersOptions();
     void preferencesRoundTrip();
     void damagedSettingsGiveDefaults_data();
     void damagedSettingsGiveDefaults();
@@ -76,6 +77,24 @@ void TestCommandLine::parse()
         QCOMPARE(cli.debugCategories(), debug);
         QCOMPARE(cli.language(), language);
     }
+}
+
+// Another layer's options are parsed, readable afterwards and listed in
+// the help in the program's own columns.
+void TestCommandLine::otherLayersOptions()
+{
+    CommandLine c;
+    c.addOptions({{QStringLiteral("mqtt-host"), QStringLiteral("Publish to <host>."), QStringLiteral("host")},
+                  {QStringLiteral("a-rather-long-option-name"), QStringLiteral("Long.")}});
+    QCOMPARE(c.parse({QStringLiteral("voltaryx"), QStringLiteral("--mqtt-host"), QStringLiteral("broker")}), CommandLine::Run);
+    QCOMPARE(c.parser().value(QStringLiteral("mqtt-host")), QStringLiteral("broker"));
+    QCOMPARE(c.parse({QStringLiteral("voltaryx"), QStringLiteral("--mqtt-host")}), CommandLine::Error);
+    const QStringList help = c.helpText().split(QLatin1Char('\n'));
+    QVERIFY(help.contains(QStringLiteral("  --mqtt-host <host>").leftJustified(29) + QStringLiteral("Publish to <host>.")));
+    QVERIFY(help.contains(QStringLiteral("  -v, --version              print the version and exit")));
+    const int at = help.indexOf(QStringLiteral("  --a-rather-long-option-name"));
+    QVERIFY(at > 0);
+    QCOMPARE(help.at(at + 1), QString(29, QLatin1Char(' ')) + QStringLiteral("Long."));
 }
 
 void TestCommandLine::loggingRules()
