@@ -10,6 +10,7 @@
 //   bench_curve --mode live --sim <voltaryx-sim> [--seconds 60] [--channels 99]
 //               [--period 30] [--speed 60] [--screenshot file.png]
 //   bench_curve --mode hover|fill|load [--channels 99] [--screenshot file.png]
+#include "virtualports.h"
 #include "curvelayer.h"
 #include "form_dev.h"
 #include "formdatacurve.h"
@@ -151,7 +152,7 @@ static int runLive(MeterApp &app, QCommandLineParser &p, QTextStream &out)
     MainWindow w;
     w.show();
     auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
-    const QString port = QDir(QDir::tempPath()).filePath(QStringLiteral("voltaryx-ports/") + portName);
+    const QString port = QDir(virtualPortDir()).filePath(portName);
     w.findChild<QPushButton *>(QStringLiteral("pushButton_refresh"))->click();
     if (!waitFor([&] { return combo->findText(port) >= 0; }, 5000)) {
         out << "simulator port not listed\n";
@@ -419,7 +420,7 @@ static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
     MainWindow w;
     w.show();
     auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
-    const QString port = QDir(QDir::tempPath()).filePath(QStringLiteral("voltaryx-ports/") + portName);
+    const QString port = QDir(virtualPortDir()).filePath(portName);
     w.findChild<QPushButton *>(QStringLiteral("pushButton_refresh"))->click();
     if (!waitFor([&] { return combo->findText(port) >= 0; }, 5000)) {
         out << "simulator port not listed\n";

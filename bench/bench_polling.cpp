@@ -9,6 +9,7 @@
 // channel starts at once, and with --end while every run ends together (all
 // stopped at once, then downloaded); the steady figure covers the measured
 // seconds.
+#include "virtualports.h"
 #include "form_dev.h"
 #include "mainfunchandler.h"
 #include "mainwindow.h"
@@ -90,7 +91,7 @@ int main(int argc, char **argv)
     MainWindow w;
     w.show();
     auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
-    const QString port = QDir(QDir::tempPath()).filePath(QStringLiteral("voltaryx-ports/") + portName);
+    const QString port = QDir(virtualPortDir()).filePath(portName);
     w.findChild<QPushButton *>(QStringLiteral("pushButton_refresh"))->click();
     if (!waitFor([&] { return combo->findText(port) >= 0; }, 5000)) {
         out << "simulator port not listed\n";

@@ -7,6 +7,7 @@
 //
 // Throttled: the broker process is stopped 900 ms of every second
 // (SIGSTOP / SIGCONT), so it takes in a tenth of what it could.
+#include "virtualports.h"
 #include "form_dev.h"
 #include "labpublisher.h"
 #include "mainfunchandler.h"
@@ -119,7 +120,7 @@ int main(int argc, char **argv)
 
     MainWindow w;
     auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
-    const QString port = QDir(QDir::tempPath()).filePath(QStringLiteral("voltaryx-ports/") + portName);
+    const QString port = QDir(virtualPortDir()).filePath(portName);
     w.findChild<QPushButton *>(QStringLiteral("pushButton_refresh"))->click();
     if (!waitFor([&] { return combo->findText(port) >= 0; }, 5000)) {
         out << "simulator port not listed\n";
