@@ -14,7 +14,11 @@ else
   build=${VOLTARYX_PACKAGE_DIR:-$root/build-deb}
 fi
 launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Paths relative to the checkout, so that another clone hits the cache.
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVOLTARYX_BUILD_TESTS=OFF -DVOLTARYX_BUILD_BENCH=OFF -DVOLTARYX_QT_MAJOR="$qt" "${launcher[@]}" "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
