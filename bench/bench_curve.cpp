@@ -10,7 +10,7 @@
 //   bench_curve --mode live --sim <voltaryx-sim> [--seconds 60] [--channels 99]
 //               [--period 30] [--speed 60] [--screenshot file.png]
 //   bench_curve --mode hover|fill|load [--channels 99] [--screenshot file.png]
-#include "virtualports.h"
+#include "benchsim.h"
 #include "curvelayer.h"
 #include "form_dev.h"
 #include "formdatacurve.h"
@@ -58,15 +58,6 @@ static long residentKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
-}
-
-static bool waitFor(const std::function<bool()> &cond, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return cond();
 }
 
 struct Stats
@@ -151,16 +142,8 @@ static int runLive(MeterApp &app, QCommandLineParser &p, QTextStream &out)
 
     MainWindow w;
     w.show();
-    auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
-    const QString port = QDir(virtualPortDir()).filePath(portName);
-    w.findChild<QPushButton *>(QStringLiteral("pushButton_refresh"))->click();
-    if (!waitFor([&] { return combo->findText(port) >= 0; }, 5000)) {
-        out << "simulator port not listed\n";
+    if (!joinSimulator(w, portName, out))
         return 1;
-    }
-    combo->setCurrentIndex(combo->findText(port));
-    w.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
-    waitFor([&] { return w.isPortOpen(); }, 5000);
 
     CmdInfo *set = w.sendRecords();
     auto allCmd2 = [&] {
@@ -419,16 +402,8 @@ static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
     QTest::qWait(500);
     MainWindow w;
     w.show();
-    auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
-    const QString port = QDir(virtualPortDir()).filePath(portName);
-    w.findChild<QPushButton *>(QStringLiteral("pushButton_refresh"))->click();
-    if (!waitFor([&] { return combo->findText(port) >= 0; }, 5000)) {
-        out << "simulator port not listed\n";
+    if (!joinSimulator(w, portName, out))
         return 1;
-    }
-    combo->setCurrentIndex(combo->findText(port));
-    w.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
-    waitFor([&] { return w.isPortOpen(); }, 5000);
     QTest::qWait(2000);
 
     w.findChild<QPushButton *>(QStringLiteral("pushButton_dataCurve"))->click();

@@ -9,7 +9,7 @@
 // channel starts at once, and with --end while every run ends together (all
 // stopped at once, then downloaded); the steady figure covers the measured
 // seconds.
-#include "virtualports.h"
+#include "benchsim.h"
 #include "form_dev.h"
 #include "mainfunchandler.h"
 #include "mainwindow.h"
@@ -41,15 +41,6 @@ static long residentKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
-}
-
-static bool waitFor(const std::function<bool()> &cond, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return cond();
 }
 
 int main(int argc, char **argv)
@@ -90,16 +81,8 @@ int main(int argc, char **argv)
 
     MainWindow w;
     w.show();
-    auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
-    const QString port = QDir(virtualPortDir()).filePath(portName);
-    w.findChild<QPushButton *>(QStringLiteral("pushButton_refresh"))->click();
-    if (!waitFor([&] { return combo->findText(port) >= 0; }, 5000)) {
-        out << "simulator port not listed\n";
+    if (!joinSimulator(w, portName, out))
         return 1;
-    }
-    combo->setCurrentIndex(combo->findText(port));
-    w.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
-    waitFor([&] { return w.isPortOpen(); }, 5000);
 
     CmdInfo *set = w.sendRecords();
     if (p.isSet("run")) {

@@ -7,7 +7,7 @@
 //
 // Throttled: the broker process is stopped 900 ms of every second
 // (SIGSTOP / SIGCONT), so it takes in a tenth of what it could.
-#include "virtualports.h"
+#include "benchsim.h"
 #include "form_dev.h"
 #include "labpublisher.h"
 #include "mainfunchandler.h"
@@ -31,15 +31,6 @@
 #include <QTimer>
 
 #include <csignal>
-
-static bool waitFor(const std::function<bool()> &cond, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return cond();
-}
 
 class BenchBroker
 {
@@ -119,16 +110,8 @@ int main(int argc, char **argv)
     QTest::qWait(500);
 
     MainWindow w;
-    auto *combo = w.findChild<QComboBox *>(QStringLiteral("comboBox_serialNum"));
-    const QString port = QDir(virtualPortDir()).filePath(portName);
-    w.findChild<QPushButton *>(QStringLiteral("pushButton_refresh"))->click();
-    if (!waitFor([&] { return combo->findText(port) >= 0; }, 5000)) {
-        out << "simulator port not listed\n";
+    if (!joinSimulator(w, portName, out))
         return 1;
-    }
-    combo->setCurrentIndex(combo->findText(port));
-    w.findChild<QPushButton *>(QStringLiteral("pushButton_connect"))->click();
-    waitFor([&] { return w.isPortOpen(); }, 5000);
 
     CmdInfo *set = w.sendRecords();
     auto allIdle = [&] {
