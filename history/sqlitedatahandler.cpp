@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <limits>
 
 Q_LOGGING_CATEGORY(lcHistory, "voltaryx.history", QtInfoMsg)
 
@@ -328,51 +327,6 @@ bool SqliteDataHandler::openExisting(const QString &conn, const QString &filePat
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
         return fail(QStringLiteral("not an SQLite database (%1)").arg(q.lastError().databaseText()));
-    return true;
-}
-
-namespace {
-double storedNumber(const QVariant &v)
-{
-    bool ok = false;
-    const double d = v.isNull() ? 0.0 : v.toDouble(&ok);
-    return ok && std::isfinite(d) ? d : std::numeric_limits<double>::quiet_NaN();
-}
-} // namespace
-
-bool SqliteDataHandler::selectAll(const QString &conn, const QString &table, QVector<SaveData> &rows, QString *error)
-{
-    rows.clear();
-    QSqlDatabase db = QSqlDatabase::database(conn, true);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // Named columns: a table of another layout fails here.
-    if (!q.exec(QStringLiteral("select id, name, procedure, vol, cur, tim, cap, res from %1 order by id")
-                    .arg(quoteIdentifier(table)))) {
-        if (error)
-            *error = QStringLiteral("not a history table (%1)").arg(q.lastError().databaseText());
-        return false;
-    }
-    while (q.next()) {
-        SaveData d;
-        d.id = q.value(0).toUInt();
-        d.name = q.value(1).toString();
-        d.procedure = quint16(q.value(2).toUInt());
-        d.vol = storedNumber(q.value(3));
-        d.cur = storedNumber(q.value(4));
-        bool timeOk = false;
-        d.tim = q.value(5).isNull() ? 0 : q.value(5).toULongLong(&timeOk);
-        if (!timeOk)
-            d.tim = kNotANumberTime;
-        d.cap = storedNumber(q.value(6));
-        d.res = storedNumber(q.value(7));
-        rows.append(d);
-    }
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = QStringLiteral("cannot read table %1 (%2)").arg(table, q.lastError().databaseText());
-        return false;
-    }
     return true;
 }
 

@@ -89,14 +89,8 @@ public:
 
     // Reading a recorded run from anywhere (export). Opens an existing file
     // read-only under conn; false, with the reason, for a missing file or
-    // one that is not an SQLite database.
+    // one that is not an SQLite database. HistoryScan reads its tables.
     static bool openExisting(const QString &conn, const QString &filePath, QString *error = nullptr);
-    // Every row of a history table in id order; false, with the reason, for
-    // a table of another layout or one that cannot be read. A stored value
-    // that is not a number (NULL, text, infinite) reads as NaN, a time as
-    // kNotANumberTime: a reader must never take it for 0.
-    static constexpr quint64 kNotANumberTime = ~quint64(0);
-    static bool selectAll(const QString &conn, const QString &table, QVector<SaveData> &rows, QString *error = nullptr);
 
     // Samples records[channel] (an array of kRecordCount reply records).
     void saveChannelData(CmdInfo *records, quint16 channel);

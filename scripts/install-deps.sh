@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config file ccache
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5charts5-dev
   qttools5-dev qttools5-dev-tools
-  libqt5sql5-sqlite
+  libqt5sql5-sqlite libsqlite3-dev
   fonts-wqy-microhei
   xvfb xauth
   poppler-utils

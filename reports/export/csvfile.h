@@ -37,6 +37,12 @@ public:
     static QString text(const QString &text);
     // Fixed notation without a negative zero.
     static QByteArray number(double v, int decimals);
+    // Appends number(v, decimals); nothing (an empty cell) for a value that
+    // is not a finite number.
+    static void appendNumber(QByteArray &out, double v, int decimals);
+    // Appends QByteArray::number(v).
+    static void appendInteger(QByteArray &out, qint64 v);
+    static void appendInteger(QByteArray &out, quint64 v);
 
 private:
     bool flush();

@@ -1,6 +1,7 @@
 #include "runexport.h"
 
 #include "csvfile.h"
+#include "historyscan.h"
 #include "runmetadata.h"
 #include "sqlitedatahandler.h"
 
@@ -35,13 +36,6 @@ QString connectionName()
 {
     static std::atomic<int> next{0};
     return QStringLiteral("voltaryx-export-%1").arg(next++);
-}
-
-// A number cell, or an empty one for a value that is not a number.
-void addNumber(QByteArray &line, double v, int decimals)
-{
-    if (std::isfinite(v))
-        line += CsvFile::number(v, decimals);
 }
 
 // The latest modification of a database and its write-ahead log.
@@ -208,14 +202,16 @@ bool RunExport::exportDatabase(const QString &dbPath, const ExportOptions &optio
                     QList<CycleSummary> &cycles = facts.cycles;
                     cycles.append(CycleSummary());
                     cycles.last().cycle = 1;
-                    QVector<SaveData> rows;
                     QByteArray line;
+                    line.reserve(256);
                     for (const Procedure &p : procedures) {
-                        if (!SqliteDataHandler::selectAll(conn, p.table, rows, &why)) {
-                            ok = fail(QStringLiteral("table %1: %2").arg(p.table, why));
-                            break;
-                        }
-                        if (rows.isEmpty()) {
+                        HistoryScan scan(conn, p.table);
+                        HistoryScan::Row r;
+                        if (!scan.next(r)) {
+                            if (!scan.error().isEmpty()) {
+                                ok = fail(QStringLiteral("table %1: %2").arg(p.table, scan.error()));
+                                break;
+                            }
                             result.warnings << QStringLiteral("table %1 holds no rows").arg(p.table);
                             continue;
                         }
@@ -238,11 +234,11 @@ bool RunExport::exportDatabase(const QString &dbPath, const ExportOptions &optio
                         bool havePrev = false;
                         double prevVol = 0.0;
                         double prevCur = 0.0;
-                        for (const SaveData &r : rows) {
+                        do {
                             // Markers (a later procedure's row 0, the end-of-step
                             // and work-end rows) carry no time of their own: the
                             // latest time known before them is theirs.
-                            const bool timeKnown = r.tim != SqliteDataHandler::kNotANumberTime;
+                            const bool timeKnown = r.tim != HistoryScan::kNotANumberTime;
                             const quint64 tim = timeKnown ? std::max(r.tim, lastTime) : lastTime;
                             const double cur = signedCurrent(r.cur, p.phase);
                             const int bad = !std::isfinite(r.vol) + !std::isfinite(r.cur) + !std::isfinite(r.cap) + !timeKnown;
@@ -251,23 +247,23 @@ bool RunExport::exportDatabase(const QString &dbPath, const ExportOptions &optio
                             if (std::isfinite(r.cap))
                                 procedureCap = r.cap;
                             line.clear();
-                            line += QByteArray::number(tim);
+                            CsvFile::appendInteger(line, tim);
                             line += ',';
-                            line += QByteArray::number(startSecs + qint64(tim));
+                            CsvFile::appendInteger(line, startSecs + qint64(tim));
                             line += ',';
-                            addNumber(line, r.vol, 3);
+                            CsvFile::appendNumber(line, r.vol, 3);
                             line += ',';
-                            addNumber(line, cur, 3);
+                            CsvFile::appendNumber(line, cur, 3);
                             line += ',';
                             line += step;
                             line += ',';
                             line += cycleText;
                             line += ',';
-                            addNumber(line, r.cap, 3);
+                            CsvFile::appendNumber(line, r.cap, 3);
                             line += ',';
-                            addNumber(line, chargedBefore + (p.phase == 1 ? r.cap : 0.0), 3);
+                            CsvFile::appendNumber(line, chargedBefore + (p.phase == 1 ? r.cap : 0.0), 3);
                             line += ',';
-                            addNumber(line, dischargedBefore + (p.phase == 2 ? r.cap : 0.0), 3);
+                            CsvFile::appendNumber(line, dischargedBefore + (p.phase == 2 ? r.cap : 0.0), 3);
                             out.addLine(line);
                             ++result.rows;
                             if (options.progress && result.rows % 4096 == 0)
@@ -295,6 +291,10 @@ bool RunExport::exportDatabase(const QString &dbPath, const ExportOptions &optio
                             prevCur = r.cur;
                             lastTime = tim;
                             c.endTime = tim;
+                        } while (scan.next(r));
+                        if (!scan.error().isEmpty()) {
+                            ok = fail(QStringLiteral("table %1: %2").arg(p.table, scan.error()));
+                            break;
                         }
                         if (notNumbers > 0)
                             result.warnings << QStringLiteral("table %1: %2 row(s) hold a value that is not a number "
