@@ -115,7 +115,8 @@ bool CsvFile::flush()
         error = file.errorString();
         failed = true;
     }
-    buffer.clear();
+    // Emptied, not freed: the reserved chunk serves the next rows.
+    buffer.resize(0);
     return !failed;
 }
 

@@ -246,7 +246,7 @@ bool RunExport::exportDatabase(const QString &dbPath, const ExportOptions &optio
                                 firstBadId = r.id;
                             if (std::isfinite(r.cap))
                                 procedureCap = r.cap;
-                            line.clear();
+                            line.resize(0); // keeps the reserved capacity
                             CsvFile::appendInteger(line, tim);
                             line += ',';
                             CsvFile::appendInteger(line, startSecs + qint64(tim));
