@@ -64,19 +64,22 @@ quint32 storedId(sqlite3_stmt *stmt, int col)
     return cellValue(stmt, col, type).toUInt();
 }
 
+// The column holds run seconds as a quint32: a time below 0 (which would
+// wrap round to a huge one) or beyond is not a time the recorder wrote.
+constexpr quint64 kLatestTime = std::numeric_limits<quint32>::max();
+
 quint64 storedTime(sqlite3_stmt *stmt, int col)
 {
     const int type = sqlite3_column_type(stmt, col);
     if (type == SQLITE_INTEGER) {
         const qint64 v = sqlite3_column_int64(stmt, col);
-        if (v >= 0)
-            return quint64(v);
+        return v >= 0 && quint64(v) <= kLatestTime ? quint64(v) : HistoryScan::kNotANumberTime;
     }
-    if (type == SQLITE_NULL)
+    if (type == SQLITE_NULL || (type == SQLITE_FLOAT && !(sqlite3_column_double(stmt, col) >= 0.0)))
         return HistoryScan::kNotANumberTime;
     bool ok = false;
     const quint64 t = cellValue(stmt, col, type).toULongLong(&ok);
-    return ok ? t : HistoryScan::kNotANumberTime;
+    return ok && t <= kLatestTime ? t : HistoryScan::kNotANumberTime;
 }
 
 } // namespace

@@ -9,7 +9,8 @@ struct sqlite3_stmt;
 // Every row of one history table in id order, one at a time, read straight
 // from SQLite under an open "QSQLITE" connection: a long run is read without
 // a copy of the table and without a Qt value per cell. A stored value that
-// is not a number (NULL, text, infinite) reads as NaN, a time as
+// is not a number (NULL, text, infinite) reads as NaN, a time that is not
+// one (also a negative one, or one beyond the column's quint32) as
 // kNotANumberTime: a reader must never take it for 0.
 class HistoryScan
 {

@@ -449,6 +449,7 @@ void TestExport::hostileInputsAndOutputs_data()
     QTest::newRow("two runs, one output name") << "clash" << 1 << "would write";
     QTest::newRow("one run named twice") << "twice" << 0 << "";
     QTest::newRow("value that is not a number") << "nan" << 0 << "hold a value that is not a number";
+    QTest::newRow("time that is not one") << "bad time" << 0 << "hold a value that is not a number";
     QTest::newRow("rows of junk") << "junk rows" << 1 << "holds no readings";
     QTest::newRow("data file of junk") << "junk file" << 1 << "not a channel data file";
     QTest::newRow("formula-like names") << "formula" << 0 << "";
@@ -494,10 +495,15 @@ void TestExport::hostileInputsAndOutputs()
     } else if (kind == QLatin1String("twice")) {
         writeCycleRun();
         args << db << QStringLiteral("w_zqvmdb") << QStringLiteral("./") + db;
-    } else if (kind == QLatin1String("nan") || kind == QLatin1String("junk rows")) {
+    } else if (kind == QLatin1String("nan") || kind == QLatin1String("junk rows") || kind == QLatin1String("bad time")) {
         QDir().mkpath(QStringLiteral("w_zqvmdb"));
         const QString f = QStringLiteral("w_zqvmdb/C20240309140530_CH5_01.db");
-        if (kind == QLatin1String("nan"))
+        if (kind == QLatin1String("bad time"))
+            writeRawTable(f, QStringLiteral("C001_CH005_01"),
+                          {QStringLiteral("0,'T562',1,7.9,0,0,0,0"), QStringLiteral("1,'T562',1,8.0,1.5,5,0.002,0"),
+                           QStringLiteral("2,'T562',1,8.1,1.5,-3,0.004,0"), QStringLiteral("3,'T562',1,8.2,1.5,9223372036854775807,0.006,0"),
+                           QStringLiteral("4,'T562',1,8.3,1.5,15,0.008,0")});
+        else if (kind == QLatin1String("nan"))
             writeRawTable(f, QStringLiteral("C001_CH005_01"),
                           {QStringLiteral("0,'T562',1,7.9,0,0,0,0"), QStringLiteral("1,'T562',1,'abc',1.5,5,0.002,0"),
                            QStringLiteral("2,'T562',1,8.1,NULL,10,'nan',0"), QStringLiteral("3,'T562',1,8.2,1.5,15,0.006,0")});
@@ -551,6 +557,21 @@ void TestExport::hostileInputsAndOutputs()
         QCOMPARE(rows[3].mid(6), (QStringList{"", "", "0.000"}));
         QCOMPARE(rows[4].mid(6), (QStringList{"0.006", "0.006", "0.000"}));
         QVERIFY(r.err.contains(QStringLiteral("2 row(s)")));
+    } else if (kind == QLatin1String("bad time")) {
+        // A negative time, or one beyond the column, is no time: the row
+        // takes the latest one before it and the file never runs back.
+        const QList<QStringList> rows = readCsv(QStringLiteral("out/Voltaryx__CH005__20240309_140530.bdf.csv"));
+        QCOMPARE(rows.size(), 6);
+        const qint64 start = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 30)).toSecsSinceEpoch();
+        for (int i = 1; i < rows.size(); ++i) {
+            const qint64 t = QList<qint64>{0, 5, 5, 5, 15}.at(i - 1);
+            QCOMPARE(rows[i].mid(0, 3), (QStringList{QString::number(t), QString::number(start + t),
+                                                     QString::number(7.8 + 0.1 * i, 'f', 3)}));
+        }
+        QVERIFY(r.err.contains(QStringLiteral("2 row(s)")));
+        const QList<QStringList> cycles = readCsv(QStringLiteral("out/Voltaryx__CH005__20240309_140530.cycles.csv"));
+        QCOMPARE(cycles.size(), 2);
+        QCOMPARE(cycles[1].last(), QStringLiteral("15"));
     } else if (kind == QLatin1String("formula")) {
         // Text that a spreadsheet would evaluate is led by an apostrophe.
         const QList<QStringList> rows = readCsv(QStringLiteral("out/Voltaryx__CH008__runs.csv"));
