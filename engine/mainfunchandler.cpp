@@ -1,5 +1,7 @@
 #include "mainfunchandler.h"
 
+#include "filewriter.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -187,6 +189,11 @@ MainFuncHandler::MainFuncHandler(QObject *parent)
         diyNames[i] = kDefaultDiyNames[i];
     initFiles();
     createDefaultFiles();
+}
+
+MainFuncHandler::~MainFuncHandler()
+{
+    FileOperate::settle();
 }
 
 
@@ -791,8 +798,8 @@ bool MainFuncHandler::openRunHeader(int ch, const CmdInfo &reply)
     QString content;
     if (FileOperate::exists(dataFileNames[ch]) && readDataHead(ch, content)
         && content.startsWith(QLatin1Char('/')) && keepLeftovers(ch, content))
-        fileOperate.writeAll(content, dataFileNames[ch]);
-    return fileOperate.writeAll(text, dataFileNames[0]);
+        fileOperate.queueWrite(content, dataFileNames[ch], ch);
+    return fileOperate.queueWrite(text, dataFileNames[0], ch);
 }
 
 bool MainFuncHandler::isRunOpen(int ch)
@@ -860,7 +867,7 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
         qCDebug(lcEngine) << "运行记录已保存, 不重复保存 :" << ch;
         if (w.recLast) {
             sections[ch] = channelTag(ch);
-            fileOperate.writeAll(sections.join(QLatin1Char('+')), dataFileNames[0]);
+            fileOperate.queueWrite(sections.join(QLatin1Char('+')), dataFileNames[0], ch);
         }
         return true;
     }
@@ -901,7 +908,9 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
     for (const DevWorkData &d : w.devWorkData)
         text += entryText(d);
     content.prepend(text);
-    if (!fileOperate.writeAll(content, path))
+    // The header is closed only after the records it covers, in the same
+    // order on disk.
+    if (!fileOperate.queueWrite(content, path, ch))
         return false;
 
     if (w.recLast) {
@@ -909,7 +918,7 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
             qCDebug(lcEngine) << "数据目录文件无法读取, 运行头未关闭 :" << ch;
         } else {
             sections[ch] = channelTag(ch);
-            fileOperate.writeAll(sections.join(QLatin1Char('+')), dataFileNames[0]);
+            fileOperate.queueWrite(sections.join(QLatin1Char('+')), dataFileNames[0], ch);
         }
     }
     return true;

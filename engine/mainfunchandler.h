@@ -53,6 +53,13 @@ public:
     };
 
     explicit MainFuncHandler(QObject *parent = nullptr);
+    // Whatever was handed to the writer thread is on disk before it goes.
+    ~MainFuncHandler() override;
+
+    // Run headers and downloaded records go to the ordered writer thread
+    // instead of being written and synced by the caller; every other file
+    // is still written at once.
+    void setWriteBehind(bool on) { fileOperate.setWriteBehind(on); }
 
     // Records.
     bool makeWorkData(const CmdInfo &reply, WorkData &workData);
@@ -115,6 +122,9 @@ public:
     bool stopSelectedChannels(CmdInfo *setInfoList, int count);
     void requestDiyReadback(int count, CmdInfo *setInfoList);
     void checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo *devInfoList);
+    // A rewrite the writer thread could not do: the operator is told, and
+    // the runs it concerned are downloaded again.
+    void takeWriteFailures(CmdInfo *setInfoList, int count);
     void createTimePostMark(quint32 &stamp);
     void superviseCall(CmdInfo &S, const CmdInfo &R);
 

@@ -1,7 +1,10 @@
 // The reply-driven run sequence of each channel and the call supervision.
 #include "mainfunchandler.h"
 
+#include "filewriter.h"
+
 #include <QDateTime>
+#include <QDir>
 
 #include <algorithm>
 
@@ -223,6 +226,10 @@ bool MainFuncHandler::startSelectedChannels(CmdInfo *setInfoList, const CmdInfo 
 
 QString MainFuncHandler::startBlocked(int ch, CmdInfo &S, const CmdInfo &R)
 {
+    // A new run overwrites the tester's records of the last one: it may
+    // start only once that run is on disk, not merely handed to the writer.
+    if (FileWriter *w = FileWriter::ifStarted(); w && w->busyWith(ch))
+        w->settle();
     if (runNotStored(ch, R)) {
         queueDownload(ch, S);
         return QStringLiteral("channel %1: its last run is not stored yet and is being downloaded, "
@@ -296,9 +303,38 @@ void MainFuncHandler::requestDiyReadback(int count, CmdInfo *setInfoList)
     }
 }
 
+void MainFuncHandler::takeWriteFailures(CmdInfo *setInfoList, int count)
+{
+    FileWriter *w = FileWriter::ifStarted();
+    if (!w)
+        return;
+    const QStringList failed = w->takeFailures();
+    if (failed.isEmpty())
+        return;
+    QStringList paths;
+    for (const QString &path : failed)
+        paths << QStringLiteral("./") + QDir::current().relativeFilePath(path);
+    paths.removeDuplicates();
+    addNotice(QStringLiteral("error"),
+              QStringLiteral("%1 could not be written; the runs concerned are downloaded again").arg(paths.join(QStringLiteral(", "))));
+    // What the writer dropped was made on top of the failed write: the files
+    // are read again, and every open run and download begins again from
+    // what is on disk.
+    resumeDownloads();
+    if (!setInfoList)
+        return;
+    for (int ch = 1; ch <= boundedCount(count); ++ch) {
+        if (downloadOwed[ch]) {
+            setInfoList[ch].cmd = 9;
+            setInfoList[ch].recNo = 1;
+        }
+    }
+}
+
 void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo *devInfoList)
 {
     const int n = boundedCount(count);
+    takeWriteFailures(setInfoList, n);
     // Read at most once per tick, however many channels stopped together.
     QStringList sections;
     for (int ch = 1; ch <= n; ++ch) {
