@@ -125,6 +125,11 @@ public:
     // A rewrite the writer thread could not do: the operator is told, and
     // the runs it concerned are downloaded again.
     void takeWriteFailures(CmdInfo *setInfoList, int count);
+    // A channel found running without a run header (the program stopped
+    // between the start and its stamp) is stamped now, and the header is
+    // opened with the set values stored for it.
+    void adoptRun(int ch, CmdInfo &S);
+    CmdInfo adoptedRun(int ch, const CmdInfo &R);
     void createTimePostMark(quint32 &stamp);
     void superviseCall(CmdInfo &S, const CmdInfo &R);
 
@@ -171,6 +176,8 @@ public:
     // A stop pressed while the start stamp was being written: sent once the
     // run has its header.
     bool stopAfterStamp[kFileCount] = {};
+    // The stamp under way is for a run found running without a header.
+    bool adopting[kFileCount] = {};
 
 private:
     void initLogFileNames();

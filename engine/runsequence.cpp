@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -86,6 +87,13 @@ void MainFuncHandler::handleReply(CmdInfo *setInfoList, CmdInfo *devInfoList, in
             log += QStringLiteral(",收发命令比对成功");
             if (R.startTime == S.startTime) {
                 log += QStringLiteral(",收发数据比对成功");
+                if (adopting[n]) {
+                    adopting[n] = false;
+                    openRunHeader(n, adoptedRun(n, R));
+                    S.cmd = 2;
+                    writeLog(n, log, QString());
+                    break;
+                }
                 openRunHeader(n, R);
                 S.cmd = 2;
                 // The run may end before a housekeeping tick sees it
@@ -156,6 +164,7 @@ QString MainFuncHandler::handleStatus(CmdInfo &S, const CmdInfo &R)
     log += QStringLiteral(",function check success,收发比对成功");
     if (R.state == 1) {
         createTimePostMark(S.startTime);
+        adopting[S.ch < kFileCount ? S.ch : 0] = false;
         S.cmd = 8;
         S.state = 0;
         log += QStringLiteral(",启动,转为发时间戳");
@@ -341,6 +350,14 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
         const CmdInfo &R = devInfoList[ch];
         if (R.state == 1) {
             runEndLatch[ch] = false;
+            if (setInfoList[ch].cmd == 2) {
+                if (sections.isEmpty()) {
+                    bool ok = false;
+                    sections = runDirectorySections(ok);
+                }
+                if (sections.at(ch).indexOf(QLatin1Char(':')) < 0)
+                    adoptRun(ch, setInfoList[ch]);
+            }
             continue;
         }
         if (resumeWhenHeard[ch] && R.connectCnt != 0) {
@@ -363,6 +380,40 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
         }
         runEndLatch[ch] = true;
     }
+}
+
+void MainFuncHandler::adoptRun(int ch, CmdInfo &S)
+{
+    addNotice(QStringLiteral("warning"),
+              QStringLiteral("channel %1 is running a run that has no header (the program stopped before the run's "
+                             "start was stamped); it is stamped now, so that its records are kept")
+                  .arg(ch));
+    createTimePostMark(S.startTime);
+    adopting[ch] = true;
+    S.cmd = 8;
+    S.state = 0;
+}
+
+CmdInfo MainFuncHandler::adoptedRun(int ch, const CmdInfo &R)
+{
+    // The tester reports the function, not the set values: they come from
+    // the set-up last stored for the channel, when it is of that function.
+    CmdInfo h = R;
+    h.chargingVol = h.chargingCur = h.dischargingVol = h.dischargingCur = 0.0;
+    if (R.func >= FuncDiy1 && R.func <= FuncDiy3) {
+        DiyStepInfo d;
+        h.diySteps[0] = readDiyFunction(ch, R.func, d) ? d : DiyStepInfo();
+        return h;
+    }
+    std::unique_ptr<CmdInfo[]> stored(new CmdInfo[kFileCount]);
+    loadProfessionData(ch, stored.get());
+    if (stored[ch].func == R.func) {
+        h.chargingVol = stored[ch].chargingVol;
+        h.chargingCur = stored[ch].chargingCur;
+        h.dischargingVol = stored[ch].dischargingVol;
+        h.dischargingCur = stored[ch].dischargingCur;
+    }
+    return h;
 }
 
 void MainFuncHandler::createTimePostMark(quint32 &stamp)
