@@ -567,7 +567,8 @@ bool MainFuncHandler::saveDiyData(const CmdInfo &record, int which)
     sections[which - 3] = diyEntry(block, which);
     const QString text = QLatin1Char(',') + sections.at(1) + QLatin1Char(',') + sections.at(2) + QLatin1Char(',')
         + sections.at(3);
-    if (!fileOperate.writeAll(text, path))
+    // A set-up of many channels at once must not wait for a sync each.
+    if (!fileOperate.queueWrite(text, path, -1))
         return false;
     diySaveEnabled = false;
     qCDebug(lcEngine) << path << " - save diy datas success !";
@@ -631,7 +632,8 @@ bool MainFuncHandler::saveProfessionData(const CmdInfo &record, int ch)
     if (!validFileIndex(ch))
         return false;
     // The rename replaces the old file in one step, so no delete comes first.
-    return fileOperate.writeAll(professionText(record), professionFileNames[ch]);
+    // A START of many channels at once must not wait for a sync each.
+    return fileOperate.queueWrite(professionText(record), professionFileNames[ch], -1);
 }
 
 void MainFuncHandler::loadProfessionData(int ch, CmdInfo *records)

@@ -56,9 +56,9 @@ public:
     // Whatever was handed to the writer thread is on disk before it goes.
     ~MainFuncHandler() override;
 
-    // Run headers and downloaded records go to the ordered writer thread
-    // instead of being written and synced by the caller; every other file
-    // is still written at once.
+    // Run headers, downloaded records and the set-ups stored at START go to
+    // the ordered writer thread instead of being written and synced by the
+    // caller; every other file is still written at once.
     void setWriteBehind(bool on) { fileOperate.setWriteBehind(on); }
 
     // Records.

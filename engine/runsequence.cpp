@@ -325,7 +325,7 @@ void MainFuncHandler::takeWriteFailures(CmdInfo *setInfoList, int count)
         paths << QStringLiteral("./") + QDir::current().relativeFilePath(path);
     paths.removeDuplicates();
     addNotice(QStringLiteral("error"),
-              QStringLiteral("%1 could not be written; the runs concerned are downloaded again").arg(paths.join(QStringLiteral(", "))));
+              QStringLiteral("%1 could not be written; every open run is downloaded again from what is on disk").arg(paths.join(QStringLiteral(", "))));
     // What the writer dropped was made on top of the failed write: the files
     // are read again, and every open run and download begins again from
     // what is on disk.
@@ -350,7 +350,9 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
         const CmdInfo &R = devInfoList[ch];
         if (R.state == 1) {
             runEndLatch[ch] = false;
-            if (setInfoList[ch].cmd == 2) {
+            // Only a status reply says a work run: a calibrating channel
+            // says state 1 too.
+            if (setInfoList[ch].cmd == 2 && R.cmd == 2) {
                 if (sections.isEmpty()) {
                     bool ok = false;
                     sections = runDirectorySections(ok);

@@ -172,7 +172,15 @@ int main(int argc, char **argv)
             out << "program ended by itself (exit " << p.exitCode() << ")\n";
             return 1;
         }
-        ++killedDuringWork;
+        // A run the tester finished that is not yet closed in its file: the
+        // kill lands in a download or its writes.
+        watch();
+        bool downloading = false;
+        for (int ch = 1; ch <= channels && !downloading; ++ch) {
+            QStringList headers;
+            downloading = storedRuns(ch, &headers).size() < ledger[ch].runs.size();
+        }
+        killedDuringWork += downloading ? 1 : 0;
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished(10000);
         checkFiles();
@@ -244,7 +252,7 @@ int main(int argc, char **argv)
         }
     }
     const QStringList left = QDir(QStringLiteral("w_data")).entryList({QStringLiteral("*.leftover-*")});
-    out << "kills " << killedDuringWork << ", runs finished by the tester " << finished << " (" << unstamped
+    out << "kills " << kills << " (" << killedDuringWork << " during a download), runs finished by the tester " << finished << " (" << unstamped
         << " never stamped), torn files " << torn << ", lost runs " << lost << ", runs stored in part " << partial
         << ", duplicated runs " << duplicated << ", temporaries left by kills " << temporaries
         << ", leftover files " << left.size() << ", " << total.elapsed() / 1000 << " s\n";
