@@ -70,6 +70,8 @@ MainWindow::~MainWindow()
 void MainWindow::init()
 {
     mainFuncHandler = new MainFuncHandler;
+    // Run headers and records are written and synced off the GUI thread.
+    mainFuncHandler->setWriteBehind(true);
     connect(mainFuncHandler, &MainFuncHandler::sendGetDiyDataResult, this, &MainWindow::handlerSendGetDiyDataResult);
     connect(mainFuncHandler, &MainFuncHandler::sendStartChannel, this, &MainWindow::handlerSendStartChannelSelectFlag);
     setWindowTitle(QStringLiteral("Voltaryx V1.2.2"));

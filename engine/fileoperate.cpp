@@ -1,5 +1,7 @@
 #include "fileoperate.h"
 
+#include "filewriter.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -55,15 +57,17 @@ QString asideName(const QString &path, const QString &reason)
     const QString base = path + QLatin1Char('.') + reason + QLatin1Char('-')
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString name = base;
-    for (int n = 1; QFileInfo::exists(name); ++n)
+    for (int n = 1; FileOperate::exists(name); ++n)
         name = base + QLatin1Char('-') + QString::number(n);
     return name;
 }
 
+} // namespace
+
 // Writes bytes to a temporary of the program's own name beside path, syncs
 // it and renames it over path in one step: a failed write leaves the old
 // file whole and no temporary behind.
-bool replaceFile(const QString &path, const QByteArray &bytes)
+bool FileOperate::replaceNow(const QString &path, const QByteArray &bytes)
 {
     QFile out;
     for (int attempt = 0; attempt < 16 && !out.isOpen(); ++attempt) {
@@ -101,6 +105,32 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
     return ok;
 }
 
+bool FileOperate::queuedContent(const QString &path, QByteArray *bytes)
+{
+    FileWriter *w = FileWriter::ifStarted();
+    return w && w->queued(path, bytes);
+}
+
+void FileOperate::settleFor(const QString &path)
+{
+    if (queuedContent(path, nullptr))
+        settle();
+}
+
+void FileOperate::settle()
+{
+    if (FileWriter *w = FileWriter::ifStarted())
+        w->settle();
+}
+
+namespace {
+
+QString fromStored(QByteArray bytes)
+{
+    bytes.resize(int(std::remove(bytes.begin(), bytes.end(), '\0') - bytes.begin()));
+    return QString::fromUtf8(bytes);
+}
+
 } // namespace
 
 const QString FileOperate::kTempMark = QStringLiteral("~voltaryx-tmp-");
@@ -112,6 +142,11 @@ QString FileOperate::asidePath(const QString &path, const QString &reason)
 
 bool FileOperate::readHead(QString &content, const QString &path, qint64 limit)
 {
+    QByteArray queued;
+    if (queuedContent(path, &queued)) {
+        content = fromStored(queued.left(int(std::min<qint64>(limit, queued.size()))));
+        return true;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
@@ -139,6 +174,13 @@ bool FileOperate::readAll(QString &content, const QString &path, qint64 limit)
 
 bool FileOperate::readText(QString &content, const QString &path, qint64 limit)
 {
+    QByteArray queued;
+    if (queuedContent(path, &queued)) {
+        if (queued.size() > limit)
+            return false;
+        content = fromStored(queued);
+        return true;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
@@ -162,8 +204,9 @@ bool FileOperate::writeAll(const QString &content, const QString &path, bool syn
         qCDebug(lcEngine) << "not written through a symbolic link :" << path;
         return false;
     }
+    settle();
     const QByteArray bytes = encodeText(content);
-    if (!replaceFile(path, bytes)) {
+    if (!replaceNow(path, bytes)) {
         qCDebug(lcEngine) << "写文件失败, 原文件保留 :" << path;
         return false;
     }
@@ -172,8 +215,21 @@ bool FileOperate::writeAll(const QString &content, const QString &path, bool syn
     return true;
 }
 
+bool FileOperate::queueWrite(const QString &content, const QString &path, int tag)
+{
+    if (!writeBehind)
+        return writeAll(content, path);
+    if (QFileInfo(path).isSymLink()) {
+        qCDebug(lcEngine) << "not written through a symbolic link :" << path;
+        return false;
+    }
+    FileWriter::instance().replace(path, encodeText(content), true, tag);
+    return true;
+}
+
 bool FileOperate::appendText(const QString &content, const QString &path)
 {
+    settleFor(path);
     if (QFileInfo(path).isSymLink()) {
         qCDebug(lcEngine) << "not appended through a symbolic link :" << path;
         return false;
@@ -193,6 +249,7 @@ bool FileOperate::appendText(const QString &content, const QString &path)
 
 bool FileOperate::removeFile(const QString &path)
 {
+    settleFor(path);
     if (!QFileInfo::exists(path))
         return true;
     return QFile::remove(path);
@@ -200,6 +257,7 @@ bool FileOperate::removeFile(const QString &path)
 
 QString FileOperate::moveAside(const QString &path, const QString &reason)
 {
+    settleFor(path);
     const QString name = asideName(path, reason);
     if (!QFile::rename(path, name)) {
         qCDebug(lcEngine) << "cannot move aside :" << path;
@@ -211,6 +269,7 @@ QString FileOperate::moveAside(const QString &path, const QString &reason)
 
 QString FileOperate::copyAside(const QString &path, const QString &reason)
 {
+    settleFor(path);
     const QString name = asideName(path, reason);
     if (!QFile::copy(path, name)) {
         qCDebug(lcEngine) << "cannot copy aside :" << path;
@@ -243,10 +302,15 @@ QStringList FileOperate::removeStaleTemporaries(const QStringList &folders, cons
 
 bool FileOperate::exists(const QString &path)
 {
+    if (queuedContent(path, nullptr))
+        return true;
     return QFileInfo::exists(path);
 }
 
 qint64 FileOperate::size(const QString &path)
 {
+    QByteArray queued;
+    if (queuedContent(path, &queued))
+        return queued.size();
     return QFileInfo(path).size();
 }

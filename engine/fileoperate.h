@@ -36,7 +36,19 @@ public:
     // cannot undo it.
     // Writers of many files at once pass syncFolder false and call
     // syncFolderOf once at the end.
+    // Waits for the writer thread first, so that the result is this write's.
     bool writeAll(const QString &content, const QString &path, bool syncFolder = true);
+    // With write-behind on, hands the rewrite to the ordered writer thread
+    // (see FileWriter) and returns at once; tag names the channel that waits
+    // for it. Without it the same as writeAll.
+    bool queueWrite(const QString &content, const QString &path, int tag);
+    void setWriteBehind(bool on) { writeBehind = on; }
+    bool isWriteBehind() const { return writeBehind; }
+    // Waits until every queued rewrite is on disk.
+    static void settle();
+    // The rewrite itself: a temporary of the program's own name, synced and
+    // renamed over path (the folder is not synced).
+    static bool replaceNow(const QString &path, const QByteArray &bytes);
     static void syncFolderOf(const QString &path);
 
     // Appends content, creating the file when missing.
@@ -76,7 +88,13 @@ public:
     static bool syncFolders;
 
 private:
+    // A file with a rewrite still queued is read from the queue, and any
+    // other change to it waits for that rewrite.
+    static bool queuedContent(const QString &path, QByteArray *bytes);
+    static void settleFor(const QString &path);
+
     QFile file;
+    bool writeBehind = false;
 };
 
 #endif

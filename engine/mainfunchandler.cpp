@@ -1,5 +1,7 @@
 #include "mainfunchandler.h"
 
+#include "filewriter.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -187,6 +189,11 @@ MainFuncHandler::MainFuncHandler(QObject *parent)
         diyNames[i] = kDefaultDiyNames[i];
     initFiles();
     createDefaultFiles();
+}
+
+MainFuncHandler::~MainFuncHandler()
+{
+    FileOperate::settle();
 }
 
 
@@ -560,7 +567,8 @@ bool MainFuncHandler::saveDiyData(const CmdInfo &record, int which)
     sections[which - 3] = diyEntry(block, which);
     const QString text = QLatin1Char(',') + sections.at(1) + QLatin1Char(',') + sections.at(2) + QLatin1Char(',')
         + sections.at(3);
-    if (!fileOperate.writeAll(text, path))
+    // A set-up of many channels at once must not wait for a sync each.
+    if (!fileOperate.queueWrite(text, path, -1))
         return false;
     diySaveEnabled = false;
     qCDebug(lcEngine) << path << " - save diy datas success !";
@@ -624,7 +632,8 @@ bool MainFuncHandler::saveProfessionData(const CmdInfo &record, int ch)
     if (!validFileIndex(ch))
         return false;
     // The rename replaces the old file in one step, so no delete comes first.
-    return fileOperate.writeAll(professionText(record), professionFileNames[ch]);
+    // A START of many channels at once must not wait for a sync each.
+    return fileOperate.queueWrite(professionText(record), professionFileNames[ch], -1);
 }
 
 void MainFuncHandler::loadProfessionData(int ch, CmdInfo *records)
@@ -791,8 +800,8 @@ bool MainFuncHandler::openRunHeader(int ch, const CmdInfo &reply)
     QString content;
     if (FileOperate::exists(dataFileNames[ch]) && readDataHead(ch, content)
         && content.startsWith(QLatin1Char('/')) && keepLeftovers(ch, content))
-        fileOperate.writeAll(content, dataFileNames[ch]);
-    return fileOperate.writeAll(text, dataFileNames[0]);
+        fileOperate.queueWrite(content, dataFileNames[ch], ch);
+    return fileOperate.queueWrite(text, dataFileNames[0], ch);
 }
 
 bool MainFuncHandler::isRunOpen(int ch)
@@ -860,7 +869,7 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
         qCDebug(lcEngine) << "运行记录已保存, 不重复保存 :" << ch;
         if (w.recLast) {
             sections[ch] = channelTag(ch);
-            fileOperate.writeAll(sections.join(QLatin1Char('+')), dataFileNames[0]);
+            fileOperate.queueWrite(sections.join(QLatin1Char('+')), dataFileNames[0], ch);
         }
         return true;
     }
@@ -901,7 +910,9 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
     for (const DevWorkData &d : w.devWorkData)
         text += entryText(d);
     content.prepend(text);
-    if (!fileOperate.writeAll(content, path))
+    // The header is closed only after the records it covers, in the same
+    // order on disk.
+    if (!fileOperate.queueWrite(content, path, ch))
         return false;
 
     if (w.recLast) {
@@ -909,7 +920,7 @@ bool MainFuncHandler::saveWorkData(int ch, const WorkData &w)
             qCDebug(lcEngine) << "数据目录文件无法读取, 运行头未关闭 :" << ch;
         } else {
             sections[ch] = channelTag(ch);
-            fileOperate.writeAll(sections.join(QLatin1Char('+')), dataFileNames[0]);
+            fileOperate.queueWrite(sections.join(QLatin1Char('+')), dataFileNames[0], ch);
         }
     }
     return true;

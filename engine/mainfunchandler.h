@@ -53,6 +53,13 @@ public:
     };
 
     explicit MainFuncHandler(QObject *parent = nullptr);
+    // Whatever was handed to the writer thread is on disk before it goes.
+    ~MainFuncHandler() override;
+
+    // Run headers, downloaded records and the set-ups stored at START go to
+    // the ordered writer thread instead of being written and synced by the
+    // caller; every other file is still written at once.
+    void setWriteBehind(bool on) { fileOperate.setWriteBehind(on); }
 
     // Records.
     bool makeWorkData(const CmdInfo &reply, WorkData &workData);
@@ -115,6 +122,14 @@ public:
     bool stopSelectedChannels(CmdInfo *setInfoList, int count);
     void requestDiyReadback(int count, CmdInfo *setInfoList);
     void checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo *devInfoList);
+    // A rewrite the writer thread could not do: the operator is told, and
+    // the runs it concerned are downloaded again.
+    void takeWriteFailures(CmdInfo *setInfoList, int count);
+    // A channel found running without a run header (the program stopped
+    // between the start and its stamp) is stamped now, and the header is
+    // opened with the set values stored for it.
+    void adoptRun(int ch, CmdInfo &S);
+    CmdInfo adoptedRun(int ch, const CmdInfo &R);
     void createTimePostMark(quint32 &stamp);
     void superviseCall(CmdInfo &S, const CmdInfo &R);
 
@@ -161,6 +176,8 @@ public:
     // A stop pressed while the start stamp was being written: sent once the
     // run has its header.
     bool stopAfterStamp[kFileCount] = {};
+    // The stamp under way is for a run found running without a header.
+    bool adopting[kFileCount] = {};
 
 private:
     void initLogFileNames();

@@ -1,9 +1,13 @@
 // The reply-driven run sequence of each channel and the call supervision.
 #include "mainfunchandler.h"
 
+#include "filewriter.h"
+
 #include <QDateTime>
+#include <QDir>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -83,6 +87,13 @@ void MainFuncHandler::handleReply(CmdInfo *setInfoList, CmdInfo *devInfoList, in
             log += QStringLiteral(",收发命令比对成功");
             if (R.startTime == S.startTime) {
                 log += QStringLiteral(",收发数据比对成功");
+                if (adopting[n]) {
+                    adopting[n] = false;
+                    openRunHeader(n, adoptedRun(n, R));
+                    S.cmd = 2;
+                    writeLog(n, log, QString());
+                    break;
+                }
                 openRunHeader(n, R);
                 S.cmd = 2;
                 // The run may end before a housekeeping tick sees it
@@ -153,6 +164,7 @@ QString MainFuncHandler::handleStatus(CmdInfo &S, const CmdInfo &R)
     log += QStringLiteral(",function check success,收发比对成功");
     if (R.state == 1) {
         createTimePostMark(S.startTime);
+        adopting[S.ch < kFileCount ? S.ch : 0] = false;
         S.cmd = 8;
         S.state = 0;
         log += QStringLiteral(",启动,转为发时间戳");
@@ -223,6 +235,10 @@ bool MainFuncHandler::startSelectedChannels(CmdInfo *setInfoList, const CmdInfo 
 
 QString MainFuncHandler::startBlocked(int ch, CmdInfo &S, const CmdInfo &R)
 {
+    // A new run overwrites the tester's records of the last one: it may
+    // start only once that run is on disk, not merely handed to the writer.
+    if (FileWriter *w = FileWriter::ifStarted(); w && w->busyWith(ch))
+        w->settle();
     if (runNotStored(ch, R)) {
         queueDownload(ch, S);
         return QStringLiteral("channel %1: its last run is not stored yet and is being downloaded, "
@@ -296,15 +312,54 @@ void MainFuncHandler::requestDiyReadback(int count, CmdInfo *setInfoList)
     }
 }
 
+void MainFuncHandler::takeWriteFailures(CmdInfo *setInfoList, int count)
+{
+    FileWriter *w = FileWriter::ifStarted();
+    if (!w)
+        return;
+    const QStringList failed = w->takeFailures();
+    if (failed.isEmpty())
+        return;
+    QStringList paths;
+    for (const QString &path : failed)
+        paths << QStringLiteral("./") + QDir::current().relativeFilePath(path);
+    paths.removeDuplicates();
+    addNotice(QStringLiteral("error"),
+              QStringLiteral("%1 could not be written; every open run is downloaded again from what is on disk").arg(paths.join(QStringLiteral(", "))));
+    // What the writer dropped was made on top of the failed write: the files
+    // are read again, and every open run and download begins again from
+    // what is on disk.
+    resumeDownloads();
+    if (!setInfoList)
+        return;
+    for (int ch = 1; ch <= boundedCount(count); ++ch) {
+        if (downloadOwed[ch]) {
+            setInfoList[ch].cmd = 9;
+            setInfoList[ch].recNo = 1;
+        }
+    }
+}
+
 void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo *devInfoList)
 {
     const int n = boundedCount(count);
+    takeWriteFailures(setInfoList, n);
     // Read at most once per tick, however many channels stopped together.
     QStringList sections;
     for (int ch = 1; ch <= n; ++ch) {
         const CmdInfo &R = devInfoList[ch];
         if (R.state == 1) {
             runEndLatch[ch] = false;
+            // Only a status reply says a work run: a calibrating channel
+            // says state 1 too.
+            if (setInfoList[ch].cmd == 2 && R.cmd == 2) {
+                if (sections.isEmpty()) {
+                    bool ok = false;
+                    sections = runDirectorySections(ok);
+                }
+                if (sections.at(ch).indexOf(QLatin1Char(':')) < 0)
+                    adoptRun(ch, setInfoList[ch]);
+            }
             continue;
         }
         if (resumeWhenHeard[ch] && R.connectCnt != 0) {
@@ -327,6 +382,40 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
         }
         runEndLatch[ch] = true;
     }
+}
+
+void MainFuncHandler::adoptRun(int ch, CmdInfo &S)
+{
+    addNotice(QStringLiteral("warning"),
+              QStringLiteral("channel %1 is running a run that has no header (the program stopped before the run's "
+                             "start was stamped); it is stamped now, so that its records are kept")
+                  .arg(ch));
+    createTimePostMark(S.startTime);
+    adopting[ch] = true;
+    S.cmd = 8;
+    S.state = 0;
+}
+
+CmdInfo MainFuncHandler::adoptedRun(int ch, const CmdInfo &R)
+{
+    // The tester reports the function, not the set values: they come from
+    // the set-up last stored for the channel, when it is of that function.
+    CmdInfo h = R;
+    h.chargingVol = h.chargingCur = h.dischargingVol = h.dischargingCur = 0.0;
+    if (R.func >= FuncDiy1 && R.func <= FuncDiy3) {
+        DiyStepInfo d;
+        h.diySteps[0] = readDiyFunction(ch, R.func, d) ? d : DiyStepInfo();
+        return h;
+    }
+    std::unique_ptr<CmdInfo[]> stored(new CmdInfo[kFileCount]);
+    loadProfessionData(ch, stored.get());
+    if (stored[ch].func == R.func) {
+        h.chargingVol = stored[ch].chargingVol;
+        h.chargingCur = stored[ch].chargingCur;
+        h.dischargingVol = stored[ch].dischargingVol;
+        h.dischargingCur = stored[ch].dischargingCur;
+    }
+    return h;
 }
 
 void MainFuncHandler::createTimePostMark(quint32 &stamp)

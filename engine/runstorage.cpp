@@ -69,7 +69,7 @@ bool MainFuncHandler::keepLeftovers(int ch, QString &content)
         return true;
     const QString &path = dataFileNames[ch];
     const QString aside = FileOperate::asidePath(path, QStringLiteral("leftover"));
-    if (!fileOperate.writeAll(leftovers, aside)) {
+    if (!fileOperate.queueWrite(leftovers, aside, ch)) {
         addNotice(QStringLiteral("error"),
                   QStringLiteral("%1 begins with entries of an unfinished download that cannot be kept aside").arg(path));
         return false;

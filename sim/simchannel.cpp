@@ -267,6 +267,7 @@ void SimChannel::finishRun()
         active.records << r;
     }
     finished = active;
+    ++finishedCount;
     haveLast = true;
     runState = 0;
     current = 0.0;

@@ -108,6 +108,8 @@ public:
     void setStartStamp(quint32 stamp);
     bool hasFinishedRun() const { return haveLast; }
     const SimRun &lastRun() const { return finished; }
+    // How many runs have finished since the channel was made.
+    int runsFinished() const { return finishedCount; }
     // The run command 9 reports: the active one, else the last finished.
     const SimRun &reportedRun() const { return runState != 0 ? active : finished; }
 
@@ -153,6 +155,7 @@ private:
     bool cv = false;
     int cycles = 0;
     SimRun active;
+    int finishedCount = 0;
     SimRun finished;
     bool haveLast = false;
 

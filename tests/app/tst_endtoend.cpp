@@ -2,6 +2,7 @@
 // a pseudo-terminal.
 #include "form_dev.h"
 #include "mainfunchandler.h"
+#include "fileoperate.h"
 #include "mainwindow.h"
 #include "testersim.h"
 #include "windowfixture.h"
@@ -34,6 +35,8 @@ QString label(QWidget *w, const char *name)
 
 QString fileText(const QString &path)
 {
+    // What the writer thread has still to write counts as written.
+    FileOperate::settle();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return QString();

@@ -3,6 +3,7 @@
 // simulator on a pseudo-terminal.
 #include "form_dev.h"
 #include "mainfunchandler.h"
+#include "fileoperate.h"
 #include "mainwindow.h"
 #include "testersim.h"
 #include "windowfixture.h"
@@ -29,6 +30,8 @@ enum Mode { Intelligent = 0, Professional = 2, Diy = 3 };
 
 QString fileText(const QString &path)
 {
+    // What the writer thread has still to write counts as written.
+    FileOperate::settle();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return QString();

@@ -3,6 +3,7 @@
 // pseudo-terminal, with the simulator holding a download midway.
 #include "form_dev.h"
 #include "mainfunchandler.h"
+#include "fileoperate.h"
 #include "mainwindow.h"
 #include "queryform.h"
 #include "testersim.h"
@@ -21,6 +22,8 @@ namespace {
 
 QString fileText(const QString &path)
 {
+    // What the writer thread has still to write counts as written.
+    FileOperate::settle();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return QString();

@@ -51,6 +51,8 @@ private slots:
     void stampEcho_data();
     void stampEcho();
     void noChannelNoSequence();
+    void runWithoutHeader_data();
+    void runWithoutHeader();
     void renumbering_data();
     void renumbering();
     void diyEcho();
@@ -197,6 +199,73 @@ void TestRunSequence::stampEcho()
     if (confirmed)
         QCOMPARE(started.at(0).at(0).value<quint16>(), quint16(12));
     QCOMPARE(f.engine.isRunOpen(12), confirmed);
+}
+
+// The program stopped between a start and its stamp: the run it finds
+// running at the next start has no header, and would never be downloaded.
+void TestRunSequence::runWithoutHeader_data()
+{
+    QTest::addColumn<int>("sCmd");
+    QTest::addColumn<bool>("headerOpen");
+    QTest::addColumn<int>("func");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("charge, set-up of that function stored") << 2 << false << 1
+        << "CH005,MAX100CUR001,08.400,01.50,05.400,01.00,充电,";
+    QTest::newRow("discharge, stored set-up of another function") << 2 << false << 2
+        << "CH005,MAX100CUR001,00.000,00.00,00.000,00.00,放电,";
+    QTest::newRow("own start under way") << 8 << false << 1 << "";
+    QTest::newRow("header open") << 2 << true << 1 << "";
+    QTest::newRow("calibrating") << 2 << false << -1 << "";
+}
+
+void TestRunSequence::runWithoutHeader()
+{
+    QFETCH(int, sCmd);
+    QFETCH(bool, headerOpen);
+    QFETCH(int, func);
+    QFETCH(QString, header);
+    Fixture f;
+    CmdInfo setUp;
+    setUp.func = 1;
+    setUp.chargingVol = 8.4;
+    setUp.chargingCur = 1.5;
+    setUp.dischargingVol = 5.4;
+    setUp.dischargingCur = 1.0;
+    QVERIFY(f.engine.saveProfessionData(setUp, 5));
+    CmdInfo &S = f.set[5];
+    CmdInfo &R = f.dev[5];
+    R.cmd = func < 0 ? 3 : 2; // the last reply: calibration or status
+    R.func = quint8(std::max(func, 1));
+    if (headerOpen)
+        QVERIFY(f.engine.openRunHeader(5, R));
+    const QString before = readText(QStringLiteral("./w_data/zqdata000.txt"));
+    S.cmd = quint8(sCmd);
+    R.state = 1;
+    f.engine.checkRunEnd(8, f.set.get(), f.dev.get());
+    if (header.isEmpty()) {
+        QCOMPARE(int(S.cmd), sCmd);
+        QVERIFY(f.engine.takeNotices().isEmpty());
+        QCOMPARE(readText(QStringLiteral("./w_data/zqdata000.txt")), before);
+        return;
+    }
+    QCOMPARE(int(S.cmd), 8);
+    QVERIFY(S.startTime != 0);
+    const QList<MainFuncHandler::Notice> notices = f.engine.takeNotices();
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first().message.startsWith(QStringLiteral("channel 5 is running a run that has no header")));
+    // Nothing else goes out to the channel until its stamp is confirmed.
+    f.engine.checkRunEnd(8, f.set.get(), f.dev.get());
+    QCOMPARE(int(S.cmd), 8);
+    R.startTime = S.startTime;
+    f.reply(5, 8);
+    QCOMPARE(int(S.cmd), 2);
+    const QString opened = readText(QStringLiteral("./w_data/zqdata000.txt")).section(QLatin1Char('+'), 5, 5);
+    QVERIFY2(opened.startsWith(header), qPrintable(opened));
+    // Once it ends it is downloaded like any run.
+    R.state = 0;
+    R.phase = 2;
+    f.engine.checkRunEnd(8, f.set.get(), f.dev.get());
+    QCOMPARE(int(S.cmd), 9);
 }
 
 void TestRunSequence::noChannelNoSequence()

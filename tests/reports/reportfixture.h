@@ -3,6 +3,8 @@
 
 // Channel data files written in the program's own format, a working folder
 // for each test, and the poppler tools for reading PDFs back.
+#include "fileoperate.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -77,6 +79,8 @@ inline bool writeDataFile(int ch, const QList<FxRun> &runs)
 
 inline QString readText(const QString &path)
 {
+    // What the writer thread has still to write counts as written.
+    FileOperate::settle();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
