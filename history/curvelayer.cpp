@@ -111,16 +111,22 @@ void CurveLayer::rowsRemoved()
     schedule();
 }
 
+int CurveLayer::pictureGapMs() const
+{
+    return int(qBound(double(kMinPictureMs), 4 * repaintMs, double(kMaxPictureMs)));
+}
+
 // Changes made within one event go out as one job, and pictures follow
-// each other no faster than every kMinPictureMs: each one shown costs the
+// each other no faster than pictureGapMs() apart: each one shown costs the
 // GUI thread a repaint of the chart.
 void CurveLayer::schedule()
 {
     if (postQueued)
         return;
     postQueued = true;
-    const qint64 since = sincePost.isValid() ? sincePost.elapsed() : kMinPictureMs;
-    QTimer::singleShot(int(qMax<qint64>(0, kMinPictureMs - since)), this, &CurveLayer::post);
+    const int gap = pictureGapMs();
+    const qint64 since = sincePost.isValid() ? sincePost.elapsed() : gap;
+    QTimer::singleShot(int(qMax<qint64>(0, gap - since)), this, &CurveLayer::post);
 }
 
 CurveRenderJob::Key CurveLayer::currentKey() const

@@ -25,7 +25,11 @@ public:
                MyLineSeries *const *cap);
     ~CurveLayer() override;
 
-    static constexpr int kMinPictureMs = 80;
+    // Pictures follow each other at least this far apart: four times what
+    // showing one costs the GUI thread (a repaint of the chart), within
+    // these bounds.
+    static constexpr int kMinPictureMs = 20;
+    static constexpr int kMaxPictureMs = 80;
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
@@ -40,6 +44,9 @@ public:
     bool isPictureCurrent() const { return !postQueued && shownSerial == postedSerial; }
     const QImage &picture() const { return cache; }
     double lastRenderMs() const { return renderMs; }
+    // What the last repaint of the chart cost, for the spacing of pictures.
+    void setRepaintMs(double ms) { repaintMs = ms; }
+    int pictureGapMs() const;
     // The curve point nearest to pos (item coordinates) within a few pixels.
     bool pointAt(const QPointF &pos, int *ch, int *kind, QPointF *value) const;
 
@@ -75,6 +82,7 @@ private:
     bool postQueued = false;
     QElapsedTimer sincePost;
     double renderMs = 0;
+    double repaintMs = kMaxPictureMs / 4.0;
     int hoverChannel = -1; // -1: no curve hovered
     int hoverKind = 0;
     QPointF hoverPoint;

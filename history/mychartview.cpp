@@ -456,6 +456,7 @@ void MyChartView::paintEvent(QPaintEvent *event)
     t.start();
     QChartView::paintEvent(event);
     paintMs = t.nsecsElapsed() / 1e6;
+    layer->setRepaintMs(paintMs);
     paintTotalMs += paintMs;
     ++paints;
 }
