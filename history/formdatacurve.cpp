@@ -482,9 +482,15 @@ void FormDataCurve::handleLoadFinished(quint64 load)
         if (e.tableNames.size() > currentProcessNum + 1)
             continue;
         const int ch = e.channel;
-        // Back to live drawing after the rows just loaded from the live table,
-        // so none of them is drawn twice.
-        if (channelLocked[ch] && !historyMode && loadTables[ch] == liveNames[ch].tableName)
+        // Back to live drawing after the rows just loaded from the table the
+        // live read goes on with, so none of them is drawn twice. That table
+        // is the published one: the names the load wrote there until the
+        // recorder publishes again (a new table then also raises the change
+        // flag, which starts the curve afresh). The window's own copy of the
+        // names lags by up to a second and is empty once the run has ended.
+        const SqlChannelInfo &pub = sqlChannelInfoList[ch];
+        if (channelLocked[ch] && !historyMode && !loadTables[ch].isEmpty() && loadTables[ch] == pub.tableName
+            && e.databaseName == pub.databaseName)
             liveCounters[ch] = quint32(qMax<quint64>(liveCounters[ch], qMin<quint64>(lastIds[ch] + 1, UINT_MAX)));
         channelLocked[ch] = false;
     }

@@ -68,6 +68,8 @@ private slots:
     void navigation_data();
     void navigation();
     void liveProcedureList();
+    void liveGoesOnAfterTheLoadedRows_data();
+    void liveGoesOnAfterTheLoadedRows();
     void liveNavigationWithoutProceduresReturns();
     void clearingData_data();
     void clearingData();
@@ -395,6 +397,54 @@ void TestCurveHistory::liveProcedureList()
     writeCurveTable(base, QStringLiteral("C003_CH002_03"), {curveRow(9, 45, 7.5, 1.5, 0.1)});
     ++sqlChannelRowsWritten[2];
     QTRY_COMPARE(win->chartView()->pointCount(2), 10);
+}
+
+void TestCurveHistory::liveGoesOnAfterTheLoadedRows_data()
+{
+    QTest::addColumn<bool>("runEnds");
+    QTest::newRow("names refreshed while an older procedure was on show") << false;
+    QTest::newRow("run ended while its procedure was loading") << true;
+}
+
+// A row recorded while the channel was held off live drawing comes with the
+// procedure loaded for it, and live drawing goes on after it: never twice,
+// whatever the window's copy of the recorder's names said meanwhile.
+void TestCurveHistory::liveGoesOnAfterTheLoadedRows()
+{
+    QFETCH(bool, runEnds);
+    const QString base = QStringLiteral("A20240101080000_CH2_03");
+    const QString live = QStringLiteral("F002_CH002_03");
+    writeRun(base, {QStringLiteral("C001_CH002_03")}, 4);
+    writeRun(base, {live}, 6);
+    SqlChannelInfo &pub = sqlChannelInfoList[2];
+    pub.connectionName = pub.databaseName = base;
+    pub.tableName = live;
+    pub.workState = 1;
+    open();
+    QTRY_COMPARE(win->chartView()->pointCount(2), 6);
+    win->checkPlotEndInfo();
+    // The next row lands before live drawing has read it.
+    writeCurveTable(base, live, {curveRow(6, 30, 7.5, runEnds ? 0.0 : 1.5, 0.1)});
+    ++sqlChannelRowsWritten[2];
+    auto *next = win->findChild<QPushButton *>("pushButton_next");
+    if (runEnds) {
+        next->click();
+        pub.workState = 0;
+        // The names refresh runs before the load is through.
+        win->checkPlotEndInfo();
+    } else {
+        win->findChild<QPushButton *>("pushButton_previous")->click();
+        finishLoad();
+        QCOMPARE(win->chartView()->pointCount(2), 4);
+        win->checkPlotEndInfo();
+        next->click();
+    }
+    QCOMPARE(win->procedureList().size(), 1);
+    finishLoad();
+    QVERIFY(!win->isChannelLocked(2));
+    QCOMPARE(win->liveCounter(2), 7u);
+    QTest::qWait(4 * FormDataCurve::kLiveMs);
+    QCOMPARE(ids(win->chartView()->points(2, CurveStore::Voltage)), (QVector<double>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 // With no channel recording, or only procedure numbers up to 2, previous
