@@ -41,6 +41,9 @@ CurveLayer::CurveLayer(QChart *chart, const CurveStore *store, MyLineSeries *con
     setZValue(5);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::NoButton);
+    postTimer = new QTimer(this);
+    postTimer->setSingleShot(true);
+    connect(postTimer, &QTimer::timeout, this, &CurveLayer::post);
     thread.setObjectName(QStringLiteral("curve-render"));
     renderer = new CurveRenderer;
     renderer->moveToThread(&thread);
@@ -101,7 +104,7 @@ void CurveLayer::setRanges(double x, const double l[3], const double h[3])
 
 void CurveLayer::rowsAdded()
 {
-    schedule();
+    scheduleAfter(kMaxPictureMs);
 }
 
 void CurveLayer::rowsRemoved()
@@ -118,15 +121,21 @@ int CurveLayer::pictureGapMs() const
 
 // Changes made within one event go out as one job, and pictures follow
 // each other no faster than pictureGapMs() apart: each one shown costs the
-// GUI thread a repaint of the chart.
+// GUI thread a repaint of the chart. Rows keep coming while a run or a load
+// goes on; they wait longer.
 void CurveLayer::schedule()
 {
-    if (postQueued)
+    scheduleAfter(pictureGapMs());
+}
+
+void CurveLayer::scheduleAfter(int gapMs)
+{
+    const qint64 since = sincePost.isValid() ? sincePost.elapsed() : gapMs;
+    const int wait = int(qMax<qint64>(0, gapMs - since));
+    if (postQueued && postTimer->remainingTime() <= wait)
         return;
     postQueued = true;
-    const int gap = pictureGapMs();
-    const qint64 since = sincePost.isValid() ? sincePost.elapsed() : gap;
-    QTimer::singleShot(int(qMax<qint64>(0, gap - since)), this, &CurveLayer::post);
+    postTimer->start(wait);
 }
 
 CurveRenderJob::Key CurveLayer::currentKey() const
@@ -147,6 +156,7 @@ CurveRenderJob::Key CurveLayer::currentKey() const
 void CurveLayer::post()
 {
     postQueued = false;
+    postTimer->stop();
     sincePost.start();
     CurveRenderJob job;
     job.key = currentKey();

@@ -8,6 +8,7 @@
 #include <QGraphicsObject>
 #include <QImage>
 #include <QThread>
+#include <QTimer>
 
 #include "chartscompat.h"
 #include <QChart>
@@ -25,9 +26,9 @@ public:
                MyLineSeries *const *cap);
     ~CurveLayer() override;
 
-    // Pictures follow each other at least this far apart: four times what
-    // showing one costs the GUI thread (a repaint of the chart), within
-    // these bounds.
+    // A picture of a changed view follows the last one at least four times
+    // what showing one costs the GUI thread (a repaint of the chart) later,
+    // within these bounds; new rows alone are shown kMaxPictureMs apart.
     static constexpr int kMinPictureMs = 20;
     static constexpr int kMaxPictureMs = 80;
 
@@ -59,6 +60,7 @@ protected:
 
 private:
     void schedule();
+    void scheduleAfter(int gapMs);
     void post();
     void handleRendered(QImage image, quint64 serial, double ms);
     void followPlotArea();
@@ -80,6 +82,7 @@ private:
     quint64 postedSerial = 0;
     quint64 shownSerial = 0;
     bool postQueued = false;
+    QTimer *postTimer = nullptr;
     QElapsedTimer sincePost;
     double renderMs = 0;
     double repaintMs = kMaxPictureMs / 4.0;

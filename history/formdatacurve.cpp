@@ -385,6 +385,8 @@ void FormDataCurve::loadCurrentProcedure()
     loader->cancel();
     rowsTotal = 0;
     loadSources.clear();
+    quint64 coverSeconds = 0;
+    bool cover = false;
     for (const CurveProcedureEntry &e : procList) {
         const int ch = e.channel;
         checkBoxes[ch]->setChecked(true);
@@ -404,8 +406,10 @@ void FormDataCurve::loadCurrentProcedure()
         // The time axis covers the whole procedure from the start, instead
         // of growing (and redrawing every curve) batch after batch.
         const QVector<SaveData> lastRow = HistoryReader::readRows(e.databaseName, table, lastIds[ch], lastIds[ch], 1);
-        if (!lastRow.isEmpty())
-            chart->coverTime(lastRow.first().tim);
+        if (!lastRow.isEmpty()) {
+            coverSeconds = qMax(coverSeconds, lastRow.first().tim);
+            cover = true;
+        }
         SqlChannelInfo &pub = sqlChannelInfoList[ch];
         pub.connectionName = e.databaseName;
         pub.databaseName = e.databaseName;
@@ -419,6 +423,9 @@ void FormDataCurve::loadCurrentProcedure()
         src.lastId = lastIds[ch];
         loadSources.append(src);
     }
+    // One axis change for all channels: each one lays the chart out again.
+    if (cover)
+        chart->coverTime(coverSeconds);
     rowsRead = 0;
     if (historyMode)
         for (int ch = 1; ch <= maxChannel; ++ch)
