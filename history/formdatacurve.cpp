@@ -402,10 +402,11 @@ void FormDataCurve::loadCurrentProcedure()
             lastIds[ch] = 0;
             continue;
         }
-        lastIds[ch] = HistoryReader::lastId(e.databaseName, table);
-        // The time axis covers the whole procedure from the start, instead
-        // of growing (and redrawing every curve) batch after batch.
-        const QVector<SaveData> lastRow = HistoryReader::readRows(e.databaseName, table, lastIds[ch], lastIds[ch], 1);
+        // The last id, and the time axis covers the whole procedure from the
+        // start instead of growing (and redrawing every curve) batch after
+        // batch.
+        const QVector<SaveData> lastRow = HistoryReader::lastRow(e.databaseName, table);
+        lastIds[ch] = lastRow.isEmpty() ? 0 : lastRow.first().id;
         if (!lastRow.isEmpty()) {
             coverSeconds = qMax(coverSeconds, lastRow.first().tim);
             cover = true;
