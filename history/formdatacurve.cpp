@@ -56,6 +56,12 @@ FormDataCurve::FormDataCurve(QWidget *parent, quint16 maxChannel)
     for (int ch = 1; ch <= 99; ++ch) {
         checkBoxes[ch] = findChild<QCheckBox *>(QStringLiteral("checkBox_%1").arg(ch));
         checkBoxes[ch]->setChecked(ch <= this->maxChannel);
+        // A box keeps its place while hidden: boxes come and go with the
+        // channels' points, and the chart beside them would otherwise change
+        // width (and be laid out and drawn afresh) each time.
+        QSizePolicy policy = checkBoxes[ch]->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        checkBoxes[ch]->setSizePolicy(policy);
         checkBoxes[ch]->hide();
     }
 
