@@ -3,6 +3,7 @@
 #include "curvefixture.h"
 #include "filedialogs.h"
 #include "formdatacurve.h"
+#include "historyloader.h"
 #include "historyreader.h"
 #include "mychartview.h"
 #include "mylineseries.h"
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QTextEdit>
 #include <QtTest>
@@ -63,6 +65,7 @@ private slots:
     void filesPassedOver();
     void loadDrawsEveryRow();
     void hugeLastIdFinishes();
+    void loaderReadsOnlyAFewBatchesAhead();
     void operationNotes_data();
     void operationNotes();
     void navigation_data();
@@ -255,6 +258,39 @@ void TestCurveHistory::loadDrawsEveryRow()
     finishLoad();
     QCOMPARE(ids(win->chartView()->points(3, CurveStore::Voltage)).last(), 12002.0);
     QCOMPARE(ids(win->chartView()->points(3, CurveStore::Voltage)).size(), 12002);
+}
+
+// While the GUI thread is busy the reading thread waits after a couple of
+// batches, instead of piling up a backlog that would then be handed over in
+// one go; every row still arrives, in order.
+void TestCurveHistory::loaderReadsOnlyAFewBatchesAhead()
+{
+    const QString base = QStringLiteral("C20240101080000_CH5_01");
+    const quint32 rows = HistoryLoader::kBatchRows * 6 + 17;
+    writeCurveTable(base, QStringLiteral("C001_CH005_01"), curveRows(rows));
+    HistoryLoader loader;
+    QVector<quint32> ids;
+    int handed = 0;
+    connect(&loader, &HistoryLoader::rowsLoaded, this, [&](quint64, quint16, QVector<SaveData> batch, quint64) {
+        ++handed;
+        for (const SaveData &r : batch)
+            ids << r.id;
+    });
+    QSignalSpy finished(&loader, &HistoryLoader::finished);
+    HistoryLoadSource src;
+    src.channel = 5;
+    src.filePath = path(base);
+    src.table = QStringLiteral("C001_CH005_01");
+    src.lastId = rows - 1;
+    loader.start({src});
+    // Time enough for the thread to read every batch, were it let.
+    QThread::msleep(600);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(handed <= HistoryLoader::kBatchesAhead, qPrintable(QString::number(handed)));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(ids.size(), int(rows));
+    for (int i = 0; i < ids.size(); ++i)
+        QCOMPARE(ids[i], quint32(i));
 }
 
 void TestCurveHistory::hugeLastIdFinishes()
