@@ -33,6 +33,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -374,6 +375,22 @@ static int runFill(MeterApp &app, QCommandLineParser &p, QTextStream &out)
     return 0;
 }
 
+// The event loop as the program runs it, until cond holds or ms have
+// passed: QTest::qWait sleeps between its rounds of events, which holds
+// back whatever waits for the GUI thread.
+static void runEventLoop(const std::function<bool()> &cond, int ms)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (cond())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // History mode beside polling: 99 cycle runs whose current procedure holds
 // 17,280 rows (24 hours at 5 s) are loaded while the main window polls.
 static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
@@ -421,13 +438,15 @@ static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
     const int baselineMs = int(p.value("baseline").toDouble() * 1000);
     QElapsedTimer base;
     double baseRate = 0;
+    qint64 baseMs = 0;
     {
         GuiLoad idle(app);
         idle.start();
         base.start();
         sent = 0;
-        QTest::qWait(baselineMs);
-        baseRate = sent * 1000.0 / base.elapsed();
+        runEventLoop([] { return false; }, baselineMs);
+        baseMs = base.elapsed();
+        baseRate = sent * 1000.0 / baseMs;
         idle.stop();
         out << idle.report(QStringLiteral("polling without a load"));
     }
@@ -438,6 +457,7 @@ static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
     const int rounds = qMax(1, p.value("rounds").toInt());
     GuiLoad load(app);
     load.start();
+    app.profile = true;
     qint64 loadMsAll = 0;
     int sentAll = 0;
     double firstMs = 0;
@@ -456,8 +476,7 @@ static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
         const double clickMs = first.nsecsElapsed() / 1e6;
         firstMs = std::max(firstMs, clickMs);
         app.trackedMs.push_back(clickMs);
-        while (curve->isPlotting())
-            QTest::qWait(20);
+        runEventLoop([curve] { return !curve->isPlotting(); }, 600000);
         const qint64 ms = total.elapsed();
         guiCpuMs += threadCpuMs() - cpu0;
         loadMs.add(double(ms));
@@ -465,6 +484,7 @@ static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
         sentAll += sent;
     }
     load.stop();
+    app.profile = false;
     const double rate = sentAll * 1000.0 / loadMsAll;
     const double ideal = 1000.0 / period;
     out << QStringLiteral("loaded %1 channels x %2 rows (%3 points each) %4 times: median %5 s, longest %6 s; %7 loader passes\n")
@@ -475,9 +495,10 @@ static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
     out << QStringLiteral("GUI thread CPU during the loads: %1 ms of %2 ms (%3%)\n")
                .arg(guiCpuMs, 0, 'f', 0).arg(loadMsAll).arg(100.0 * guiCpuMs / loadMsAll, 0, 'f', 1);
     out << QStringLiteral("commands per second: %1 without a load (%2 s), %3 during the loads (%4 s); %5% of the rate without a load (ideal %6)\n")
-               .arg(baseRate, 0, 'f', 2).arg(base.elapsed() / 1000.0, 0, 'f', 1).arg(rate, 0, 'f', 2)
+               .arg(baseRate, 0, 'f', 2).arg(baseMs / 1000.0, 0, 'f', 1).arg(rate, 0, 'f', 2)
                .arg(loadMsAll / 1000.0, 0, 'f', 1).arg(100.0 * rate / baseRate, 0, 'f', 1).arg(ideal, 0, 'f', 2);
     out << load.report(QStringLiteral("history load"));
+    out << QStringLiteral("GUI-thread events that cost most during the loads:\n") << app.topCosts(8);
     out << QStringLiteral("resident memory after the load: %1 MB\n").arg(residentKb() / 1024.0, 0, 'f', 1);
     out << QStringLiteral("chart redraws during the loads: %1, %2 ms in all, last %3 ms\n")
                .arg(curve->chartView()->paintCount() - paintsBefore).arg(curve->chartView()->totalPaintMs() - paintMsBefore, 0, 'f', 0)

@@ -174,7 +174,7 @@ void CurveLayer::handleRendered(QImage image, quint64 serial, double ms)
     cache = image;
     shownSerial = serial;
     renderMs = ms;
-    update();
+    // Not update(): the view repaints itself whole on pictureShown.
     emit pictureShown();
 }
 

@@ -52,6 +52,8 @@ public:
     bool pointAt(const QPointF &pos, int *ch, int *kind, QPointF *value) const;
 
 signals:
+    // A new picture is ready: the view is to repaint (the item marks
+    // nothing dirty in the scene itself).
     void pictureShown();
 
 protected:
