@@ -71,8 +71,10 @@ QRectF CurveLayer::boundingRect() const
 
 void CurveLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
+    // A picture of a larger plot area (the new one is being drawn) stays
+    // inside the item: only the item's area is repainted when it changes.
     if (!cache.isNull())
-        painter->drawImage(QPointF(0, 0), cache);
+        painter->drawImage(QPointF(0, 0), cache, QRectF(QPointF(0, 0), area).intersected(QRectF(cache.rect())));
 }
 
 void CurveLayer::followPlotArea()
