@@ -5,11 +5,14 @@
 //   hover  one hover lookup on a 24-hour table;
 //   catchup the live view opened late on 99 channels that ran 24 hours;
 //   fill   resident memory and one redraw with 99 channels x 24 hours of points;
-//   load   history mode: loading 99 channels of 17,280 rows each.
+//   load   history mode: loading 99 channels of 17,280 rows each, a few
+//          times, beside polling; the polls against those of the same run
+//          without a load.
 //
 //   bench_curve --mode live --sim <voltaryx-sim> [--seconds 60] [--channels 99]
 //               [--period 30] [--speed 60] [--screenshot file.png]
-//   bench_curve --mode hover|fill|load [--channels 99] [--screenshot file.png]
+//   bench_curve --mode hover|fill [--channels 99] [--screenshot file.png]
+//   bench_curve --mode load --sim <voltaryx-sim> [--rounds 3] [--baseline 6]
 #include "benchsim.h"
 #include "curvelayer.h"
 #include "form_dev.h"
@@ -30,6 +33,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -371,6 +375,22 @@ static int runFill(MeterApp &app, QCommandLineParser &p, QTextStream &out)
     return 0;
 }
 
+// The event loop as the program runs it, until cond holds or ms have
+// passed: QTest::qWait sleeps between its rounds of events, which holds
+// back whatever waits for the GUI thread.
+static void runEventLoop(const std::function<bool()> &cond, int ms)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (cond())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // History mode beside polling: 99 cycle runs whose current procedure holds
 // 17,280 rows (24 hours at 5 s) are loaded while the main window polls.
 static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
@@ -413,42 +433,83 @@ static int runLoad(MeterApp &app, QCommandLineParser &p, QTextStream &out)
 
     int sent = 0;
     QObject::connect(&w, &MainWindow::sendCmd, [&sent] { ++sent; });
+    // Polls without a load first, in the same run: the yardstick on a
+    // machine that others use too.
+    const int baselineMs = int(p.value("baseline").toDouble() * 1000);
+    QElapsedTimer base;
+    double baseRate = 0;
+    qint64 baseMs = 0;
+    {
+        GuiLoad idle(app);
+        idle.start();
+        base.start();
+        sent = 0;
+        runEventLoop([] { return false; }, baselineMs);
+        baseMs = base.elapsed();
+        baseRate = sent * 1000.0 / baseMs;
+        idle.stop();
+        out << idle.report(QStringLiteral("polling without a load"));
+    }
+
     const int paintsBefore = curve->chartView()->paintCount();
     const double paintMsBefore = curve->chartView()->totalPaintMs();
     app.tracked = curve->loaderTimer();
+    const int rounds = qMax(1, p.value("rounds").toInt());
     GuiLoad load(app);
     load.start();
-    QElapsedTimer total;
-    total.start();
-    QElapsedTimer first;
-    first.start();
-    curve->findChild<QPushButton *>(QStringLiteral("pushButton_openHistory"))->click();
-    const double firstMs = first.nsecsElapsed() / 1e6;
-    bool shot = false;
-    while (curve->isPlotting()) {
-        QTest::qWait(50);
-        if (!shot && p.isSet("screenshot") && total.elapsed() > 3000) {
-            screenshot(p.value("screenshot") + QStringLiteral("-loading.png"), curve);
-            shot = true;
-        }
+    app.profile = true;
+    qint64 loadMsAll = 0;
+    int sentAll = 0;
+    double firstMs = 0;
+    double guiCpuMs = 0;
+    Stats loadMs;
+    // The first round opens the files; every later one opens them again,
+    // which loads the same procedure afresh.
+    for (int round = 0; round < rounds; ++round) {
+        sent = 0;
+        const double cpu0 = threadCpuMs();
+        QElapsedTimer total;
+        total.start();
+        QElapsedTimer first;
+        first.start();
+        curve->findChild<QPushButton *>(QStringLiteral("pushButton_openHistory"))->click();
+        const double clickMs = first.nsecsElapsed() / 1e6;
+        firstMs = std::max(firstMs, clickMs);
+        app.trackedMs.push_back(clickMs);
+        runEventLoop([curve] { return !curve->isPlotting(); }, 600000);
+        const qint64 ms = total.elapsed();
+        guiCpuMs += threadCpuMs() - cpu0;
+        loadMs.add(double(ms));
+        loadMsAll += ms;
+        sentAll += sent;
     }
-    const qint64 loadMs = total.elapsed();
     load.stop();
-    const double rate = sent * 1000.0 / loadMs;
+    app.profile = false;
+    const double rate = sentAll * 1000.0 / loadMsAll;
     const double ideal = 1000.0 / period;
-    app.trackedMs.push_back(firstMs);
-    out << QStringLiteral("loaded %1 channels x %2 rows (%3 points each) in %4 s, %5 passes\n")
-               .arg(channels).arg(rows).arg(curve->chartView()->pointCount(1)).arg(loadMs / 1000.0, 0, 'f', 1)
-               .arg(app.trackedMs.size());
-    out << QStringLiteral("loader pass on the GUI thread: first %1 ms, median %2 ms, longest %3 ms\n")
+    out << QStringLiteral("loaded %1 channels x %2 rows (%3 points each) %4 times: median %5 s, longest %6 s; %7 loader passes\n")
+               .arg(channels).arg(rows).arg(curve->chartView()->pointCount(1)).arg(rounds)
+               .arg(loadMs.median() / 1000.0, 0, 'f', 2).arg(loadMs.worst() / 1000.0, 0, 'f', 2).arg(app.trackedMs.size());
+    out << QStringLiteral("loader pass on the GUI thread: longest click %1 ms, median %2 ms, longest %3 ms\n")
                .arg(firstMs, 0, 'f', 1).arg(medianOf(app.trackedMs), 0, 'f', 1).arg(worstOf(app.trackedMs), 0, 'f', 1);
-    out << QStringLiteral("commands per second during the load: %1 of %2 (%3%)\n").arg(rate, 0, 'f', 2).arg(ideal, 0, 'f', 2).arg(100.0 * rate / ideal, 0, 'f', 1);
+    out << QStringLiteral("GUI thread CPU during the loads: %1 ms of %2 ms (%3%)\n")
+               .arg(guiCpuMs, 0, 'f', 0).arg(loadMsAll).arg(100.0 * guiCpuMs / loadMsAll, 0, 'f', 1);
+    out << QStringLiteral("commands per second: %1 without a load (%2 s), %3 during the loads (%4 s); %5% of the rate without a load (ideal %6)\n")
+               .arg(baseRate, 0, 'f', 2).arg(baseMs / 1000.0, 0, 'f', 1).arg(rate, 0, 'f', 2)
+               .arg(loadMsAll / 1000.0, 0, 'f', 1).arg(100.0 * rate / baseRate, 0, 'f', 1).arg(ideal, 0, 'f', 2);
     out << load.report(QStringLiteral("history load"));
+    out << QStringLiteral("GUI-thread events that cost most during the loads:\n") << app.topCosts(8);
     out << QStringLiteral("resident memory after the load: %1 MB\n").arg(residentKb() / 1024.0, 0, 'f', 1);
-    out << QStringLiteral("chart redraws during the load: %1, %2 ms in all, last %3 ms\n")
+    out << QStringLiteral("chart redraws during the loads: %1, %2 ms in all, last %3 ms\n")
                .arg(curve->chartView()->paintCount() - paintsBefore).arg(curve->chartView()->totalPaintMs() - paintMsBefore, 0, 'f', 0)
                .arg(curve->chartView()->lastPaintMs(), 0, 'f', 1);
     if (p.isSet("screenshot")) {
+        // One more load, outside the figures, for a picture halfway.
+        curve->findChild<QPushButton *>(QStringLiteral("pushButton_openHistory"))->click();
+        QTest::qWait(300);
+        curve->grab().save(p.value("screenshot") + QStringLiteral("-loading.png"));
+        while (curve->isPlotting())
+            QTest::qWait(50);
         curve->findChild<QPushButton *>(QStringLiteral("pushButton_show"))->click();
         MyChartView *view = curve->chartView();
         MyLineSeries *s = view->voltageSeries(2);
@@ -527,6 +588,8 @@ int main(int argc, char **argv)
                   {"period", "poll period, ms", "ms", "30"},
                   {"speed", "simulator speed-up", "x", "60"},
                   {"points", "fill: points per channel", "n", "17280"},
+                  {"rounds", "load: how many times the history is loaded", "n", "3"},
+                  {"baseline", "load: seconds of polling measured without a load", "s", "6"},
                   {"screenshot", "save a screenshot", "file"}});
     p.process(app);
     QTextStream out(stdout);

@@ -14,10 +14,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QThread>
 #include <QTimer>
+#include <QVector>
 
 #include <algorithm>
 #include <atomic>
@@ -64,11 +66,44 @@ public:
         }
         if (receiver == tracked && type == QEvent::Timer)
             trackedMs.push_back(ms);
+        if (profile) {
+            // A timer is named after the object it works for.
+            const QObject *owner = alive && qobject_cast<QTimer *>(alive.data()) && alive->parent() ? alive->parent() : nullptr;
+            Cost &c = costs[QStringLiteral("%1%2 event %3")
+                                .arg(QLatin1String(className),
+                                     owner ? QStringLiteral(" of ") + QLatin1String(owner->metaObject()->className()) : QString())
+                                .arg(type)];
+            c.ms += ms;
+            c.worst = std::max(c.worst, ms);
+            ++c.count;
+        }
         return r;
+    }
+
+    struct Cost
+    {
+        double ms = 0;
+        double worst = 0;
+        int count = 0;
+    };
+    // The event kinds that took the GUI thread longest in all, as lines.
+    QString topCosts(int n) const
+    {
+        QVector<QPair<double, QString>> all;
+        for (auto it = costs.begin(); it != costs.end(); ++it)
+            all.append(qMakePair(it.value().ms, QStringLiteral("  %1: %2 ms in %3 events, longest %4 ms\n")
+                                                    .arg(it.key()).arg(it.value().ms, 0, 'f', 0).arg(it.value().count)
+                                                    .arg(it.value().worst, 0, 'f', 1)));
+        std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        QString out;
+        for (int i = 0; i < std::min(n, int(all.size())); ++i)
+            out += all[i].second;
+        return out;
     }
 
     void resetEvents()
     {
+        costs.clear();
         longestEventMs = 0;
         longestEventCpuMs = 0;
         longestWhat.clear();
@@ -82,6 +117,8 @@ public:
     QString longestWhat;
     QObject *tracked = nullptr;    // timer events of this object are kept apart
     std::vector<double> trackedMs;
+    bool profile = false;          // add up what each kind of event costs
+    QHash<QString, Cost> costs;
 };
 
 inline double medianOf(std::vector<double> v)

@@ -41,6 +41,9 @@ CurveLayer::CurveLayer(QChart *chart, const CurveStore *store, MyLineSeries *con
     setZValue(5);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::NoButton);
+    postTimer = new QTimer(this);
+    postTimer->setSingleShot(true);
+    connect(postTimer, &QTimer::timeout, this, &CurveLayer::post);
     thread.setObjectName(QStringLiteral("curve-render"));
     renderer = new CurveRenderer;
     renderer->moveToThread(&thread);
@@ -68,8 +71,10 @@ QRectF CurveLayer::boundingRect() const
 
 void CurveLayer::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
+    // A picture of a larger plot area (the new one is being drawn) stays
+    // inside the item: only the item's area is repainted when it changes.
     if (!cache.isNull())
-        painter->drawImage(QPointF(0, 0), cache);
+        painter->drawImage(QPointF(0, 0), cache, QRectF(QPointF(0, 0), area).intersected(QRectF(cache.rect())));
 }
 
 void CurveLayer::followPlotArea()
@@ -101,7 +106,7 @@ void CurveLayer::setRanges(double x, const double l[3], const double h[3])
 
 void CurveLayer::rowsAdded()
 {
-    schedule();
+    scheduleAfter(kMaxPictureMs);
 }
 
 void CurveLayer::rowsRemoved()
@@ -111,16 +116,28 @@ void CurveLayer::rowsRemoved()
     schedule();
 }
 
+int CurveLayer::pictureGapMs() const
+{
+    return int(qBound(double(kMinPictureMs), 4 * repaintMs, double(kMaxPictureMs)));
+}
+
 // Changes made within one event go out as one job, and pictures follow
-// each other no faster than every kMinPictureMs: each one shown costs the
-// GUI thread a repaint of the chart.
+// each other no faster than pictureGapMs() apart: each one shown costs the
+// GUI thread a repaint of the chart. Rows keep coming while a run or a load
+// goes on; they wait longer.
 void CurveLayer::schedule()
 {
-    if (postQueued)
+    scheduleAfter(pictureGapMs());
+}
+
+void CurveLayer::scheduleAfter(int gapMs)
+{
+    const qint64 since = sincePost.isValid() ? sincePost.elapsed() : gapMs;
+    const int wait = int(qMax<qint64>(0, gapMs - since));
+    if (postQueued && postTimer->remainingTime() <= wait)
         return;
     postQueued = true;
-    const qint64 since = sincePost.isValid() ? sincePost.elapsed() : kMinPictureMs;
-    QTimer::singleShot(int(qMax<qint64>(0, kMinPictureMs - since)), this, &CurveLayer::post);
+    postTimer->start(wait);
 }
 
 CurveRenderJob::Key CurveLayer::currentKey() const
@@ -141,6 +158,7 @@ CurveRenderJob::Key CurveLayer::currentKey() const
 void CurveLayer::post()
 {
     postQueued = false;
+    postTimer->stop();
     sincePost.start();
     CurveRenderJob job;
     job.key = currentKey();
@@ -158,7 +176,7 @@ void CurveLayer::handleRendered(QImage image, quint64 serial, double ms)
     cache = image;
     shownSerial = serial;
     renderMs = ms;
-    update();
+    // Not update(): the view repaints itself whole on pictureShown.
     emit pictureShown();
 }
 

@@ -8,6 +8,7 @@
 #include <QGraphicsObject>
 #include <QImage>
 #include <QThread>
+#include <QTimer>
 
 #include "chartscompat.h"
 #include <QChart>
@@ -25,7 +26,11 @@ public:
                MyLineSeries *const *cap);
     ~CurveLayer() override;
 
-    static constexpr int kMinPictureMs = 80;
+    // A picture of a changed view follows the last one at least four times
+    // what showing one costs the GUI thread (a repaint of the chart) later,
+    // within these bounds; new rows alone are shown kMaxPictureMs apart.
+    static constexpr int kMinPictureMs = 20;
+    static constexpr int kMaxPictureMs = 80;
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
@@ -40,10 +45,15 @@ public:
     bool isPictureCurrent() const { return !postQueued && shownSerial == postedSerial; }
     const QImage &picture() const { return cache; }
     double lastRenderMs() const { return renderMs; }
+    // What the last repaint of the chart cost, for the spacing of pictures.
+    void setRepaintMs(double ms) { repaintMs = ms; }
+    int pictureGapMs() const;
     // The curve point nearest to pos (item coordinates) within a few pixels.
     bool pointAt(const QPointF &pos, int *ch, int *kind, QPointF *value) const;
 
 signals:
+    // A new picture is ready: the view is to repaint (the item marks
+    // nothing dirty in the scene itself).
     void pictureShown();
 
 protected:
@@ -52,6 +62,7 @@ protected:
 
 private:
     void schedule();
+    void scheduleAfter(int gapMs);
     void post();
     void handleRendered(QImage image, quint64 serial, double ms);
     void followPlotArea();
@@ -73,8 +84,10 @@ private:
     quint64 postedSerial = 0;
     quint64 shownSerial = 0;
     bool postQueued = false;
+    QTimer *postTimer = nullptr;
     QElapsedTimer sincePost;
     double renderMs = 0;
+    double repaintMs = kMaxPictureMs / 4.0;
     int hoverChannel = -1; // -1: no curve hovered
     int hoverKind = 0;
     QPointF hoverPoint;

@@ -46,8 +46,13 @@ class CurveRenderer : public QObject
 public:
     static const QColor &colour(int kind);
 
+    // Columns: the rows falling into one pixel column are taken together
+    // (rows in time order with finite values); RowByRow: segment by segment,
+    // as for any other rows. Both give the same picture.
+    enum Method { Columns, RowByRow };
+
     // The picture of a job; onto base when given (same key), else afresh.
-    static QImage render(const CurveRenderJob &job, const QImage &base = QImage());
+    static QImage render(const CurveRenderJob &job, const QImage &base = QImage(), Method method = Columns);
 
     // Called from the owner's thread; jobs not started yet are merged.
     void request(const CurveRenderJob &job);

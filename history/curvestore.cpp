@@ -1,5 +1,7 @@
 #include "curvestore.h"
 
+#include <cmath>
+
 int CurveStore::Channel::lowerBound(double seconds) const
 {
     int lo = 0;
@@ -23,6 +25,10 @@ void CurveStore::append(int ch, const CurveRow &row)
     if (at == 0 && c.count / kChunkRows >= c.chunks.size())
         c.chunks.append(std::make_shared<Chunk>());
     Chunk &k = *c.chunks[c.count / kChunkRows];
+    if (c.count > 0 && row.t < c.time(c.count - 1))
+        c.backwards.append(c.count);
+    if (!std::isfinite(row.vol) || !std::isfinite(row.cur) || !std::isfinite(row.cap))
+        ++c.nonFinite;
     k.t[at] = row.t;
     k.v[Voltage][at] = row.vol;
     k.v[Current][at] = row.cur;
@@ -35,8 +41,7 @@ void CurveStore::clear(int ch)
     if (!valid(ch))
         return;
     // New chunks: a snapshot being drawn keeps the old ones.
-    chans[ch].chunks = {};
-    chans[ch].count = 0;
+    chans[ch] = Channel();
 }
 
 void CurveStore::clearAll()

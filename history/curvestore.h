@@ -36,6 +36,8 @@ public:
     {
         QVector<std::shared_ptr<Chunk>> chunks;
         int count = 0;
+        QVector<int> backwards; // rows earlier than the row before them
+        int nonFinite = 0; // rows with a value that is not a number
 
         quint32 time(int i) const { return chunks[i / kChunkRows]->t[i % kChunkRows]; }
         float value(int kind, int i) const { return chunks[i / kChunkRows]->v[kind][i % kChunkRows]; }

@@ -56,6 +56,12 @@ FormDataCurve::FormDataCurve(QWidget *parent, quint16 maxChannel)
     for (int ch = 1; ch <= 99; ++ch) {
         checkBoxes[ch] = findChild<QCheckBox *>(QStringLiteral("checkBox_%1").arg(ch));
         checkBoxes[ch]->setChecked(ch <= this->maxChannel);
+        // A box keeps its place while hidden: boxes come and go with the
+        // channels' points, and the chart beside them would otherwise change
+        // width (and be laid out and drawn afresh) each time.
+        QSizePolicy policy = checkBoxes[ch]->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        checkBoxes[ch]->setSizePolicy(policy);
         checkBoxes[ch]->hide();
     }
 
@@ -385,6 +391,8 @@ void FormDataCurve::loadCurrentProcedure()
     loader->cancel();
     rowsTotal = 0;
     loadSources.clear();
+    quint64 coverSeconds = 0;
+    bool cover = false;
     for (const CurveProcedureEntry &e : procList) {
         const int ch = e.channel;
         checkBoxes[ch]->setChecked(true);
@@ -400,12 +408,15 @@ void FormDataCurve::loadCurrentProcedure()
             lastIds[ch] = 0;
             continue;
         }
-        lastIds[ch] = HistoryReader::lastId(e.databaseName, table);
-        // The time axis covers the whole procedure from the start, instead
-        // of growing (and redrawing every curve) batch after batch.
-        const QVector<SaveData> lastRow = HistoryReader::readRows(e.databaseName, table, lastIds[ch], lastIds[ch], 1);
-        if (!lastRow.isEmpty())
-            chart->coverTime(lastRow.first().tim);
+        // The last id, and the time axis covers the whole procedure from the
+        // start instead of growing (and redrawing every curve) batch after
+        // batch.
+        const QVector<SaveData> lastRow = HistoryReader::lastRow(e.databaseName, table);
+        lastIds[ch] = lastRow.isEmpty() ? 0 : lastRow.first().id;
+        if (!lastRow.isEmpty()) {
+            coverSeconds = qMax(coverSeconds, lastRow.first().tim);
+            cover = true;
+        }
         SqlChannelInfo &pub = sqlChannelInfoList[ch];
         pub.connectionName = e.databaseName;
         pub.databaseName = e.databaseName;
@@ -419,6 +430,9 @@ void FormDataCurve::loadCurrentProcedure()
         src.lastId = lastIds[ch];
         loadSources.append(src);
     }
+    // One axis change for all channels: each one lays the chart out again.
+    if (cover)
+        chart->coverTime(coverSeconds);
     rowsRead = 0;
     if (historyMode)
         for (int ch = 1; ch <= maxChannel; ++ch)
@@ -482,9 +496,15 @@ void FormDataCurve::handleLoadFinished(quint64 load)
         if (e.tableNames.size() > currentProcessNum + 1)
             continue;
         const int ch = e.channel;
-        // Back to live drawing after the rows just loaded from the live table,
-        // so none of them is drawn twice.
-        if (channelLocked[ch] && !historyMode && loadTables[ch] == liveNames[ch].tableName)
+        // Back to live drawing after the rows just loaded from the table the
+        // live read goes on with, so none of them is drawn twice. That table
+        // is the published one: the names the load wrote there until the
+        // recorder publishes again (a new table then also raises the change
+        // flag, which starts the curve afresh). The window's own copy of the
+        // names lags by up to a second and is empty once the run has ended.
+        const SqlChannelInfo &pub = sqlChannelInfoList[ch];
+        if (channelLocked[ch] && !historyMode && !loadTables[ch].isEmpty() && loadTables[ch] == pub.tableName
+            && e.databaseName == pub.databaseName)
             liveCounters[ch] = quint32(qMax<quint64>(liveCounters[ch], qMin<quint64>(lastIds[ch] + 1, UINT_MAX)));
         channelLocked[ch] = false;
     }

@@ -7,15 +7,36 @@
 
 #include <limits>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Qt's thread priorities change nothing under Linux's default scheduler:
+// there the reading thread takes a higher nice value instead, so that the
+// GUI thread and the serial worker get a core at once when they wake up.
+void lowerThisThreadsPriority()
+{
+#ifdef Q_OS_LINUX
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+#endif
+}
+
+} // namespace
+
 HistoryLoader::HistoryLoader(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<QVector<HistoryLoadSource>>();
     qRegisterMetaType<QVector<SaveData>>();
     thread.setObjectName(QStringLiteral("history-load"));
-    worker = new HistoryLoadWorker(&current);
+    worker = new HistoryLoadWorker(&current, &ahead);
     worker->moveToThread(&thread);
-    connect(worker, &HistoryLoadWorker::rowsLoaded, this, &HistoryLoader::rowsLoaded, Qt::QueuedConnection);
+    connect(&thread, &QThread::started, worker, [] { lowerThisThreadsPriority(); }, Qt::DirectConnection);
+    connect(worker, &HistoryLoadWorker::rowsLoaded, this, &HistoryLoader::relayRows, Qt::QueuedConnection);
     connect(worker, &HistoryLoadWorker::channelLoaded, this, &HistoryLoader::channelLoaded, Qt::QueuedConnection);
     connect(worker, &HistoryLoadWorker::finished, this, &HistoryLoader::finished, Qt::QueuedConnection);
     // Below the GUI thread and the serial worker where the system allows.
@@ -41,6 +62,22 @@ quint64 HistoryLoader::start(const QVector<HistoryLoadSource> &sources)
 void HistoryLoader::cancel()
 {
     ++current;
+}
+
+void HistoryLoader::relayRows(quint64 load, quint16 channel, QVector<SaveData> rows, quint64 passed)
+{
+    emit rowsLoaded(load, channel, rows, passed);
+    // Taken (or passed over) by now: the worker may read the next one.
+    ahead.release();
+}
+
+bool HistoryLoadWorker::waitForRoom(quint64 number)
+{
+    // In short waits, so that a new load or the end of the window is seen.
+    while (current->load() == number)
+        if (ahead->tryAcquire(1, 20))
+            return true;
+    return false;
 }
 
 namespace {
@@ -109,9 +146,9 @@ void HistoryLoadWorker::load(quint64 number, const QVector<HistoryLoadSource> &s
             // Rows that cannot be read are passed over.
             const quint64 passed = next - o.pos;
             o.pos = next;
+            if (!waitForRoom(number))
+                break;
             emit rowsLoaded(number, o.src.channel, rows, passed);
-            // Leave the cores to the GUI thread and the serial worker now and then.
-            QThread::yieldCurrentThread();
             if (o.pos >= end) {
                 o.done = true;
                 emit channelLoaded(number, o.src.channel);

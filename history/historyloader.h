@@ -5,6 +5,7 @@
 
 #include <QMetaType>
 #include <QObject>
+#include <QSemaphore>
 #include <QString>
 #include <QThread>
 #include <QVector>
@@ -27,11 +28,17 @@ class HistoryLoadWorker;
 // the channels in turn so that every curve grows at once. A new load or
 // cancel() ends the one under way; what it still sends carries its old
 // load number and is to be ignored.
+//
+// The thread yields to the GUI thread and the serial worker, and reads at
+// most kBatchesAhead batches ahead of the receiver: a backlog of batches
+// would otherwise be handed over in one go, keeping the GUI thread from its
+// poll timer.
 class HistoryLoader : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kBatchRows = 4096;
+    static constexpr int kBatchesAhead = 2;
 
     explicit HistoryLoader(QObject *parent = nullptr);
     ~HistoryLoader() override;
@@ -48,17 +55,21 @@ signals:
     void finished(quint64 load);
 
 private:
+    void relayRows(quint64 load, quint16 channel, QVector<SaveData> rows, quint64 passed);
+
     QThread thread;
     HistoryLoadWorker *worker = nullptr;
     std::atomic<quint64> current{0};
+    QSemaphore ahead{kBatchesAhead};
 };
 
 class HistoryLoadWorker : public QObject
 {
     Q_OBJECT
 public:
-    explicit HistoryLoadWorker(const std::atomic<quint64> *current)
+    HistoryLoadWorker(const std::atomic<quint64> *current, QSemaphore *ahead)
         : current(current)
+        , ahead(ahead)
     {
     }
     Q_INVOKABLE void load(quint64 number, const QVector<HistoryLoadSource> &sources);
@@ -69,7 +80,11 @@ signals:
     void finished(quint64 load);
 
 private:
+    // Waits for the receiver to take a batch; false when the load ended.
+    bool waitForRoom(quint64 number);
+
     const std::atomic<quint64> *current;
+    QSemaphore *ahead;
 };
 
 Q_DECLARE_METATYPE(HistoryLoadSource)

@@ -158,6 +158,14 @@ quint32 lastId(const QString &databaseName, const QString &table)
     return 0;
 }
 
+QVector<SaveData> lastRow(const QString &databaseName, const QString &table)
+{
+    if (table.isEmpty())
+        return {};
+    return select(databaseName, QStringLiteral("select * from %1 order by id desc limit 1")
+                                    .arg(SqliteDataHandler::quoteIdentifier(table)));
+}
+
 QVector<SaveData> readRows(const QString &databaseName, const QString &table, quint32 from, quint32 to, int maxRows)
 {
     if (table.isEmpty() || from > to || maxRows <= 0)

@@ -27,6 +27,8 @@ QStringList connectionNames();
 QStringList procedureTables(const QString &databaseName);
 // Largest id of a table; 0 for an empty or missing one.
 quint32 lastId(const QString &databaseName, const QString &table);
+// The row with the largest id, in rows; none for an empty or missing table.
+QVector<SaveData> lastRow(const QString &databaseName, const QString &table);
 // Rows with from <= id <= to, in id order, at most maxRows.
 QVector<SaveData> readRows(const QString &databaseName, const QString &table, quint32 from, quint32 to, int maxRows);
 // Rows with from <= id <= to whose id is a multiple of step or equals last.

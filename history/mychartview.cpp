@@ -126,8 +126,13 @@ MyChartView::MyChartView(QWidget *parent)
         if (!repaintTimer->isActive())
             repaintTimer->start(repaintDelayMs());
     });
-    // A finished picture costs a copy of an image to show: at once.
-    connect(layer, &CurveLayer::pictureShown, viewport(), QOverload<>::of(&QWidget::update));
+    // A finished picture costs a copy of an image to show: at once, and
+    // only the plot area (axes and legend change on their own, through the
+    // scene and the timer above). The layer marks nothing dirty in the scene
+    // for it, or the scene's change would bring a second repaint.
+    connect(layer, &CurveLayer::pictureShown, this, [this] {
+        viewport()->update(mapFromScene(layer->sceneBoundingRect()).boundingRect().adjusted(-1, -1, 1, 1));
+    });
 
     tipTimer = new QTimer(this);
     tipTimer->setInterval(500);
@@ -456,6 +461,7 @@ void MyChartView::paintEvent(QPaintEvent *event)
     t.start();
     QChartView::paintEvent(event);
     paintMs = t.nsecsElapsed() / 1e6;
+    layer->setRepaintMs(paintMs);
     paintTotalMs += paintMs;
     ++paints;
 }

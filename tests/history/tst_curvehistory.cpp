@@ -3,6 +3,7 @@
 #include "curvefixture.h"
 #include "filedialogs.h"
 #include "formdatacurve.h"
+#include "historyloader.h"
 #include "historyreader.h"
 #include "mychartview.h"
 #include "mylineseries.h"
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QTextEdit>
 #include <QtTest>
@@ -63,11 +65,14 @@ private slots:
     void filesPassedOver();
     void loadDrawsEveryRow();
     void hugeLastIdFinishes();
+    void loaderReadsOnlyAFewBatchesAhead();
     void operationNotes_data();
     void operationNotes();
     void navigation_data();
     void navigation();
     void liveProcedureList();
+    void liveGoesOnAfterTheLoadedRows_data();
+    void liveGoesOnAfterTheLoadedRows();
     void liveNavigationWithoutProceduresReturns();
     void clearingData_data();
     void clearingData();
@@ -255,6 +260,39 @@ void TestCurveHistory::loadDrawsEveryRow()
     QCOMPARE(ids(win->chartView()->points(3, CurveStore::Voltage)).size(), 12002);
 }
 
+// While the GUI thread is busy the reading thread waits after a couple of
+// batches, instead of piling up a backlog that would then be handed over in
+// one go; every row still arrives, in order.
+void TestCurveHistory::loaderReadsOnlyAFewBatchesAhead()
+{
+    const QString base = QStringLiteral("C20240101080000_CH5_01");
+    const quint32 rows = HistoryLoader::kBatchRows * 6 + 17;
+    writeCurveTable(base, QStringLiteral("C001_CH005_01"), curveRows(rows));
+    HistoryLoader loader;
+    QVector<quint32> ids;
+    int handed = 0;
+    connect(&loader, &HistoryLoader::rowsLoaded, this, [&](quint64, quint16, QVector<SaveData> batch, quint64) {
+        ++handed;
+        for (const SaveData &r : batch)
+            ids << r.id;
+    });
+    QSignalSpy finished(&loader, &HistoryLoader::finished);
+    HistoryLoadSource src;
+    src.channel = 5;
+    src.filePath = path(base);
+    src.table = QStringLiteral("C001_CH005_01");
+    src.lastId = rows - 1;
+    loader.start({src});
+    // Time enough for the thread to read every batch, were it let.
+    QThread::msleep(600);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(handed <= HistoryLoader::kBatchesAhead, qPrintable(QString::number(handed)));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(ids.size(), int(rows));
+    for (int i = 0; i < ids.size(); ++i)
+        QCOMPARE(ids[i], quint32(i));
+}
+
 void TestCurveHistory::hugeLastIdFinishes()
 {
     const QString base = QStringLiteral("C20240101080000_CH4_01");
@@ -395,6 +433,54 @@ void TestCurveHistory::liveProcedureList()
     writeCurveTable(base, QStringLiteral("C003_CH002_03"), {curveRow(9, 45, 7.5, 1.5, 0.1)});
     ++sqlChannelRowsWritten[2];
     QTRY_COMPARE(win->chartView()->pointCount(2), 10);
+}
+
+void TestCurveHistory::liveGoesOnAfterTheLoadedRows_data()
+{
+    QTest::addColumn<bool>("runEnds");
+    QTest::newRow("names refreshed while an older procedure was on show") << false;
+    QTest::newRow("run ended while its procedure was loading") << true;
+}
+
+// A row recorded while the channel was held off live drawing comes with the
+// procedure loaded for it, and live drawing goes on after it: never twice,
+// whatever the window's copy of the recorder's names said meanwhile.
+void TestCurveHistory::liveGoesOnAfterTheLoadedRows()
+{
+    QFETCH(bool, runEnds);
+    const QString base = QStringLiteral("A20240101080000_CH2_03");
+    const QString live = QStringLiteral("F002_CH002_03");
+    writeRun(base, {QStringLiteral("C001_CH002_03")}, 4);
+    writeRun(base, {live}, 6);
+    SqlChannelInfo &pub = sqlChannelInfoList[2];
+    pub.connectionName = pub.databaseName = base;
+    pub.tableName = live;
+    pub.workState = 1;
+    open();
+    QTRY_COMPARE(win->chartView()->pointCount(2), 6);
+    win->checkPlotEndInfo();
+    // The next row lands before live drawing has read it.
+    writeCurveTable(base, live, {curveRow(6, 30, 7.5, runEnds ? 0.0 : 1.5, 0.1)});
+    ++sqlChannelRowsWritten[2];
+    auto *next = win->findChild<QPushButton *>("pushButton_next");
+    if (runEnds) {
+        next->click();
+        pub.workState = 0;
+        // The names refresh runs before the load is through.
+        win->checkPlotEndInfo();
+    } else {
+        win->findChild<QPushButton *>("pushButton_previous")->click();
+        finishLoad();
+        QCOMPARE(win->chartView()->pointCount(2), 4);
+        win->checkPlotEndInfo();
+        next->click();
+    }
+    QCOMPARE(win->procedureList().size(), 1);
+    finishLoad();
+    QVERIFY(!win->isChannelLocked(2));
+    QCOMPARE(win->liveCounter(2), 7u);
+    QTest::qWait(4 * FormDataCurve::kLiveMs);
+    QCOMPARE(ids(win->chartView()->points(2, CurveStore::Voltage)), (QVector<double>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 // With no channel recording, or only procedure numbers up to 2, previous

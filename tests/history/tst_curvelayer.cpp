@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 
@@ -61,6 +62,9 @@ private slots:
     void hiddenChannelsAreNotDrawn();
     void newRowsOnlyGiveTheSamePicture_data();
     void newRowsOnlyGiveTheSamePicture();
+    void columnsGiveTheRowByRowPicture_data();
+    void columnsGiveTheRowByRowPicture();
+    void rowsOutOfOrderOrNotANumber();
     void viewShowsTheFinishedPicture();
     void hoverFindsTheCurveFromTheStore();
 
@@ -199,6 +203,103 @@ void TestCurveLayer::newRowsOnlyGiveTheSamePicture()
     const QImage tail = CurveRenderer::render(job, first);
     QCOMPARE(tail, whole);
     QVERIFY(first != whole);
+}
+
+void TestCurveLayer::columnsGiveTheRowByRowPicture_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("secondsApart");
+    QTest::addColumn<double>("minutes"); // time axis length
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("split"); // rows on a first picture; 0: none
+    QTest::newRow("a day, many rows per column") << 17280 << 5 << 1441.0 << 0 << 0;
+    QTest::newRow("steps and spikes") << 17280 << 5 << 1441.0 << 1 << 0;
+    QTest::newRow("fewer rows than columns") << 40 << 5 << 4.0 << 0 << 0;
+    QTest::newRow("rows far apart, steep") << 60 << 97 << 100.0 << 1 << 0;
+    QTest::newRow("rows past the end of the axis") << 3000 << 5 << 200.0 << 1 << 0;
+    QTest::newRow("values off the axes") << 2000 << 5 << 170.0 << 2 << 0;
+    QTest::newRow("one row") << 1 << 5 << 2.0 << 0 << 0;
+    QTest::newRow("rows back in time") << 17280 << 5 << 1441.0 << 3 << 0;
+    QTest::newRow("new rows back in time onto a picture") << 6000 << 5 << 501.0 << 3 << 5000;
+    QTest::newRow("new rows onto a picture") << 17280 << 5 << 1441.0 << 1 << 16000;
+}
+
+// Taking the rows of a pixel column together draws exactly what drawing
+// them segment by segment draws.
+void TestCurveLayer::columnsGiveTheRowByRowPicture()
+{
+    QFETCH(int, rows);
+    QFETCH(int, secondsApart);
+    QFETCH(double, minutes);
+    QFETCH(int, shape);
+    QFETCH(int, split);
+    CurveStore s;
+    auto add = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            float v = 5.0f + 4.0f * std::sin(i * 0.37f);
+            float c = 2.0f + (i % 7) * 0.3f;
+            if (shape == 1) {
+                v = (i / 500) % 2 ? 9.5f : 0.5f + (i % 3) * 0.01f;
+                c = i % 997 == 0 ? 10.0f : 1.0f;
+            } else if (shape == 2) {
+                v = -3.0f + i * 0.01f;
+                c = 14.0f - i * 0.005f;
+            }
+            quint32 t = quint32(i) * quint32(secondsApart);
+            if (shape == 3 && i > 300 && i % 97 < 2)
+                t -= 1400; // a few rows earlier than the one before
+            s.append(1 + i % 3 * 40, row(t, v, c, i * 10.0f / rows));
+        }
+    };
+    CurveRenderJob job;
+    job.key = key(QSize(613, 287), minutes);
+    job.key.visible.set(1);
+    job.key.visible.set(41);
+    job.key.visible.set(81);
+    add(0, split > 0 ? split : rows);
+    if (shape == 3)
+        QVERIFY(!s.channel(1).backwards.isEmpty());
+    job.data = s.snapshot();
+    QImage columns = CurveRenderer::render(job);
+    QImage segments = CurveRenderer::render(job, QImage(), CurveRenderer::RowByRow);
+    QCOMPARE(columns, segments);
+    if (split > 0) {
+        add(split, rows);
+        job.data = s.snapshot();
+        for (int ch : {1, 41, 81})
+            job.drawn[ch] = split / 3;
+        QCOMPARE(CurveRenderer::render(job, columns), CurveRenderer::render(job, segments, CurveRenderer::RowByRow));
+    }
+    QVERIFY(columns != QImage(columns.size(), columns.format()));
+}
+
+// Rows back in time are joined to the row before them as segments; rows
+// without a number are drawn segment by segment.
+void TestCurveLayer::rowsOutOfOrderOrNotANumber()
+{
+    CurveStore s;
+    s.append(2, row(0, 5, 5, 5));
+    s.append(2, row(60, 6, 5, 5));
+    QVERIFY(s.channel(2).backwards.isEmpty());
+    s.append(2, row(30, 7, 5, 5));
+    s.append(2, row(90, std::numeric_limits<float>::quiet_NaN(), 5, 5));
+    QCOMPARE(s.channel(2).backwards, QVector<int>{2});
+    QCOMPARE(s.channel(2).nonFinite, 1);
+    CurveRenderJob job;
+    job.key = key(QSize(200, 100), 2.0);
+    job.key.visible.set(2);
+    job.data = s.snapshot();
+    const QImage img = CurveRenderer::render(job);
+    QCOMPARE(img, CurveRenderer::render(job, QImage(), CurveRenderer::RowByRow));
+    // The row without a number lies below the plot: its column is drawn
+    // down to the bottom.
+    bool bottom = false;
+    for (int x = 146; x <= 152; ++x)
+        bottom = bottom || img.pixel(x, 99) == CurveRenderer::colour(CurveStore::Voltage).rgba();
+    QVERIFY(bottom);
+    s.clear(2);
+    QVERIFY(s.channel(2).backwards.isEmpty());
+    QCOMPARE(s.channel(2).nonFinite, 0);
 }
 
 void TestCurveLayer::viewShowsTheFinishedPicture()
