@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -52,6 +53,8 @@ static void runTick(benchmark::State &state, bool paint)
             fill(w.replyRecords(), ch, 0);
         }
         int tick = 0;
+        std::vector<double> tickMs;
+        QElapsedTimer clock;
         auto *app = static_cast<MeterApp *>(qApp);
         GuiLoad load(*app);
         load.start();
@@ -61,14 +64,20 @@ static void runTick(benchmark::State &state, bool paint)
             for (int ch = 1; ch <= 99; ++ch)
                 fill(w.replyRecords(), ch, tick); // new values every tick, as on the wire
             state.ResumeTiming();
+            clock.start();
             w.sysTimeHandler();
             if (paint)
                 QApplication::processEvents(); // the repaint the tick causes
+            tickMs.push_back(clock.nsecsElapsed() / 1e6);
         }
         load.stop();
         // The tick itself is called directly; the events are its repaints.
         state.counters["longest_event_ms"] = load.longestEventMs();
         state.counters["idle_gap_ms"] = load.idleGapMs();
+        // Every eighth tick all channels change phase (a new state text and
+        // colour): the mean carries those, the median is the common tick.
+        state.counters["tick_median_ms"] = medianOf(tickMs);
+        state.counters["tick_worst_ms"] = worstOf(tickMs);
     }
     QDir::setCurrent(old);
 }

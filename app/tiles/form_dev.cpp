@@ -9,26 +9,16 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+
+#include <utility>
 
 namespace {
 
 const char *const kOnlineStyle = "QLabel{background-color: rgb(85,170,0)}";
 const char *const kOfflineStyle = "QLabel{background-color: rgb(255,255,0)}";
 const char *const kNoDataStyle = "QLabel{background-color: rgb(255,255,255); color: rgb(0,0,0)}";
-
-// Only reformat a label when its text really changes: the tick refreshes up
-// to 99 tiles twice a second.
-void setText(QLabel *label, const QString &text)
-{
-    if (label->text() != text)
-        label->setText(text);
-}
-
-void applyStyle(QWidget *w, const QString &style)
-{
-    if (w->styleSheet() != style)
-        w->setStyleSheet(style);
-}
 
 } // namespace
 
@@ -70,13 +60,26 @@ Form_Dev::Form_Dev(QWidget *parent)
     const struct {
         QLabel *label;
         const char *widest;
-    } values[] = {{ui->label_vol, "000.000"}, {ui->label_cur, "-000.00"}, {ui->label_time, "9999h59min"},
+    } widest[] = {{ui->label_vol, "000.000"}, {ui->label_cur, "-000.00"}, {ui->label_time, "9999h59min"},
                   {ui->label_cap, "0000.00"}, {ui->label_cap_dis, "0000.00"}, {ui->label_res, "0000.00"}};
-    for (const auto &v : values) {
+    for (const auto &v : widest) {
         const QFontMetrics fm(v.label->font());
         v.label->setFixedSize(fm.horizontalAdvance(QLatin1String(v.widest)) + 4, fm.height());
         ui->gridLayout_cell->setAlignment(v.label, Qt::AlignRight | Qt::AlignVCenter);
     }
+
+    // The form's widgets never paint themselves: the tile paints them, so a
+    // new value costs one text, not a style sheet pass over its label.
+    values = {ui->label_vol, ui->label_cur, ui->label_time, ui->label_cap, ui->label_cap_dis,
+              ui->label_res, ui->label_func, ui->label_startTime};
+    for (QLabel *l : qAsConst(values))
+        l->setUpdatesEnabled(false); // stays off while the backdrop is drawn
+    ui->frame_2->setUpdatesEnabled(false);
+    // A widget that moves or resizes (the tile's own size, a longer state
+    // text) changes the backdrop.
+    ui->frame_2->installEventFilter(this);
+    for (QWidget *w : ui->frame_2->findChildren<QWidget *>())
+        w->installEventFilter(this);
 }
 
 Form_Dev::~Form_Dev()
@@ -84,18 +87,69 @@ Form_Dev::~Form_Dev()
     delete ui;
 }
 
+// Values change on every tick: only their own rectangles are repainted.
+void Form_Dev::setValue(QLabel *label, const QString &text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    const int i = values.indexOf(label);
+    if (!valueRectsStale && i >= 0 && i < valueRects.size())
+        update(valueRects.at(i));
+    else
+        update();
+}
+
+void Form_Dev::setLookText(QLabel *label, const QString &text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    lookChanged(label);
+}
+
+void Form_Dev::setLookStyle(QWidget *w, const QString &style)
+{
+    if (w->styleSheet() == style)
+        return;
+    w->setStyleSheet(style);
+    lookChanged(w);
+}
+
+// Only the part of the backdrop under a changed widget is drawn again; no
+// widget means all of it.
+void Form_Dev::lookChanged(const QWidget *w)
+{
+    if (!w || w == ui->frame_2 || w == ui->frame_cell) {
+        backdropStale = true;
+        valueRectsStale = true;
+        update();
+    } else {
+        lookChanged(QRect(w->mapTo(ui->frame_2, QPoint()), w->size()));
+    }
+}
+
+void Form_Dev::lookChanged(const QRect &inFrame)
+{
+    backdropDirty += inFrame;
+    update(inFrame.translated(ui->frame_2->pos()));
+}
+
 void Form_Dev::setChannel(quint8 ch)
 {
     channel = ch;
-    ui->label_channel->setText(QStringLiteral("%1").arg(ch, ch >= 10 ? 2 : 1, 10, QLatin1Char(' ')));
+    setLookText(ui->label_channel, QStringLiteral("%1").arg(ch, ch >= 10 ? 2 : 1, 10, QLatin1Char(' ')));
 }
 
 void Form_Dev::setTileVisible(bool on)
 {
-    if (ui->frame_2->isVisibleTo(this) != on)
-        ui->frame_2->setVisible(on);
-    if (ui->frame_cell->isVisibleTo(this) != on)
-        ui->frame_cell->setVisible(on);
+    if (ui->frame_2->isVisibleTo(this) == on && ui->frame_cell->isVisibleTo(this) == on)
+        return;
+    if (on)
+        releasePolish();
+    ui->frame_2->setVisible(on);
+    ui->frame_cell->setVisible(on);
+    lookChanged(nullptr);
 }
 
 void Form_Dev::setDisplayEnabled(bool on)
@@ -107,10 +161,10 @@ void Form_Dev::setSelected(bool on)
 {
     selected = on;
     if (on) {
-        ui->pushButton_select->setStyleSheet(QStringLiteral("QPushButton{background-color: rgb(255,0,0);}"));
+        setLookStyle(ui->pushButton_select, QStringLiteral("QPushButton{background-color: rgb(255,0,0);}"));
         emit clickedCheckBox(channel);
     } else {
-        ui->pushButton_select->setStyleSheet(QStringLiteral("QPushButton{background-color: rgb(255,255,255);}"));
+        setLookStyle(ui->pushButton_select, QStringLiteral("QPushButton{background-color: rgb(255,255,255);}"));
         emit cancelCheckBox(channel);
     }
 }
@@ -124,12 +178,11 @@ double Form_Dev::voltage() const
 
 void Form_Dev::clearData()
 {
-    ui->label_channel->setStyleSheet(QLatin1String(kOfflineStyle));
-    ui->label_state->setText(QStringLiteral("state"));
-    ui->label_state->setStyleSheet(QLatin1String(kNoDataStyle));
-    for (QLabel *l : {ui->label_vol, ui->label_cur, ui->label_time, ui->label_cap, ui->label_cap_dis,
-                      ui->label_res, ui->label_func, ui->label_startTime})
-        l->clear();
+    setLookStyle(ui->label_channel, QLatin1String(kOfflineStyle));
+    setLookText(ui->label_state, QStringLiteral("state"));
+    setLookStyle(ui->label_state, QLatin1String(kNoDataStyle));
+    for (QLabel *l : qAsConst(values))
+        setValue(l, QString());
     setSelected(false);
 }
 
@@ -156,31 +209,31 @@ void Form_Dev::refreshData(CmdInfo &info)
         capResetPending = true;
     }
 
-    setText(ui->label_channel, QString::number(channel));
+    setLookText(ui->label_channel, QString::number(channel));
     if (!displayEnabled)
         return;
 
-    applyStyle(ui->label_channel, QLatin1String(info.connectCnt != 0 ? kOnlineStyle : kOfflineStyle));
+    setLookStyle(ui->label_channel, QLatin1String(info.connectCnt != 0 ? kOnlineStyle : kOfflineStyle));
 
     if (info.state == 0) {
-        setText(ui->label_state, QStringLiteral("stop"));
-        applyStyle(ui->label_state, QStringLiteral("QLabel{background-color: rgb(0,0,255);color: rgb(255,255,0)}"));
+        setLookText(ui->label_state, QStringLiteral("stop"));
+        setLookStyle(ui->label_state, QStringLiteral("QLabel{background-color: rgb(0,0,255);color: rgb(255,255,0)}"));
     } else if (info.state == 1) {
         if (info.phase == 1) {
-            setText(ui->label_state, QStringLiteral("charge"));
-            applyStyle(ui->label_state, QStringLiteral("QLabel{background-color: rgb(255,0,0)}"));
+            setLookText(ui->label_state, QStringLiteral("charge"));
+            setLookStyle(ui->label_state, QStringLiteral("QLabel{background-color: rgb(255,0,0)}"));
         } else if (info.phase == 2) {
-            setText(ui->label_state, QStringLiteral("discharge"));
-            applyStyle(ui->label_state, QStringLiteral("QLabel{background-color: rgb(0,170,0)}"));
+            setLookText(ui->label_state, QStringLiteral("discharge"));
+            setLookStyle(ui->label_state, QStringLiteral("QLabel{background-color: rgb(0,170,0)}"));
         } else if (info.phase == 3) {
-            setText(ui->label_state, QStringLiteral("wait"));
-            applyStyle(ui->label_state, QStringLiteral("QLabel{background-color: rgb(255,170,255)}"));
+            setLookText(ui->label_state, QStringLiteral("wait"));
+            setLookStyle(ui->label_state, QStringLiteral("QLabel{background-color: rgb(255,170,255)}"));
         }
     } else if (info.state == 2) {
-        setText(ui->label_state, QStringLiteral("PAUSE"));
+        setLookText(ui->label_state, QStringLiteral("PAUSE"));
     } else if (info.state >= 3) {
-        setText(ui->label_state, QStringLiteral("state"));
-        applyStyle(ui->label_state, QLatin1String(kNoDataStyle));
+        setLookText(ui->label_state, QStringLiteral("state"));
+        setLookStyle(ui->label_state, QLatin1String(kNoDataStyle));
     }
 
     const QString funcName = tileFunctionName(info.func);
@@ -196,17 +249,17 @@ void Form_Dev::refreshData(CmdInfo &info)
             info.cur = setCur;
     }
 
-    setText(ui->label_cur, QString::number(info.cur, 'f', 2));
-    setText(ui->label_func, funcName);
-    setText(ui->label_vol, QString::number(info.vol, 'f', info.vol < 10.0 ? 3 : 2));
-    setText(ui->label_time, QStringLiteral("%1h%2min").arg(info.hour, 3, 10, QLatin1Char(' ')).arg(info.minute, 2, 10, QLatin1Char('0')));
-    setText(ui->label_cap, QString::number(chargeCap, 'f', 2));
-    setText(ui->label_cap_dis, QString::number(dischargeCap, 'f', 2));
-    setText(ui->label_res, QString::number(info.res, 'f', 2));
+    setValue(ui->label_cur, QString::number(info.cur, 'f', 2));
+    setValue(ui->label_func, funcName);
+    setValue(ui->label_vol, QString::number(info.vol, 'f', info.vol < 10.0 ? 3 : 2));
+    setValue(ui->label_time, QStringLiteral("%1h%2min").arg(info.hour, 3, 10, QLatin1Char(' ')).arg(info.minute, 2, 10, QLatin1Char('0')));
+    setValue(ui->label_cap, QString::number(chargeCap, 'f', 2));
+    setValue(ui->label_cap_dis, QString::number(dischargeCap, 'f', 2));
+    setValue(ui->label_res, QString::number(info.res, 'f', 2));
     if (info.startTime == 0)
-        setText(ui->label_startTime, QString());
+        setValue(ui->label_startTime, QString());
     else
-        setText(ui->label_startTime, QStringLiteral("start:")
+        setValue(ui->label_startTime, QStringLiteral("start:")
                 + QDateTime::fromSecsSinceEpoch(info.startTime).toString(QStringLiteral("MM-dd hh:mm:ss")));
 }
 
@@ -218,4 +271,125 @@ void Form_Dev::mousePressEvent(QMouseEvent *event)
         return;
     setSelected(!selected);
     qCDebug(lcApp) << ui->label_channel->text() << " 被点击... ";
+}
+
+bool Form_Dev::eventFilter(QObject *watched, QEvent *event)
+{
+    // A hidden tile's widgets take their style when the tile first shows:
+    // the window with 99 hidden tiles comes up without styling 2,600 widgets.
+    if (event->type() == QEvent::Polish && !releasingPolish && ui->frame_2->isHidden()) {
+        unpolished << static_cast<QWidget *>(watched);
+        return true;
+    }
+    // Drawing the backdrop sends each widget its geometry again, unchanged:
+    // only a real change counts, with the places it left and took.
+    QRect before;
+    if (event->type() == QEvent::Move) {
+        const auto *e = static_cast<QMoveEvent *>(event);
+        if (e->oldPos() != e->pos())
+            before = QRect(e->oldPos(), static_cast<QWidget *>(watched)->size());
+    } else if (event->type() == QEvent::Resize) {
+        const auto *e = static_cast<QResizeEvent *>(event);
+        if (e->oldSize().isValid() && e->oldSize() != e->size())
+            before = QRect(static_cast<QWidget *>(watched)->pos(), e->oldSize());
+    }
+    if (before.isNull())
+        return QWidget::eventFilter(watched, event);
+    auto *w = static_cast<QWidget *>(watched);
+    if (w == ui->frame_2 || w == ui->frame_cell) {
+        lookChanged(nullptr);
+    } else {
+        const QPoint parentInFrame = w->parentWidget()->mapTo(ui->frame_2, QPoint());
+        lookChanged(before.translated(parentInFrame));
+        lookChanged(QRect(w->pos() + parentInFrame, w->size()));
+        valueRectsStale = true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form_Dev::releasePolish()
+{
+    const QVector<QWidget *> held = std::exchange(unpolished, {});
+    releasingPolish = true;
+    for (QWidget *w : held) {
+        QEvent polish(QEvent::Polish);
+        QCoreApplication::sendEvent(w, &polish);
+    }
+    releasingPolish = false;
+}
+
+// Geometry set while hidden reaches the widgets only now.
+void Form_Dev::showEvent(QShowEvent *event)
+{
+    lookChanged(nullptr);
+    QWidget::showEvent(event);
+}
+
+void Form_Dev::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::LayoutDirectionChange:
+        lookChanged(nullptr);
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+// The form's widgets draw the backdrop themselves into a picture, all of it
+// or the changed part; the value labels stay out of it.
+void Form_Dev::drawBackdrop()
+{
+    releasePolish();
+    const qreal dpr = devicePixelRatioF();
+    QRegion part = backdropDirty;
+    if (backdropStale || backdrop.size() != ui->frame_2->size() * dpr) {
+        backdrop = QPixmap(ui->frame_2->size() * dpr);
+        backdrop.setDevicePixelRatio(dpr);
+        backdrop.fill(Qt::transparent);
+        part = QRect(QPoint(), ui->frame_2->size());
+    } else {
+        QPainter p(&backdrop);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &r : part)
+            p.fillRect(r, Qt::transparent);
+    }
+    ui->frame_2->setUpdatesEnabled(true);
+    ui->frame_2->render(&backdrop, part.boundingRect().topLeft(), part, QWidget::DrawChildren);
+    ui->frame_2->setUpdatesEnabled(false);
+    backdropStale = false;
+    backdropDirty = QRegion();
+}
+
+void Form_Dev::paintEvent(QPaintEvent *event)
+{
+    if (ui->frame_2->isHidden() || ui->frame_cell->isHidden())
+        return;
+    if (backdropStale || !backdropDirty.isEmpty() || backdrop.size() != ui->frame_2->size() * devicePixelRatioF())
+        drawBackdrop();
+    if (valueRectsStale) {
+        valueRects.clear();
+        for (QLabel *l : qAsConst(values))
+            valueRects << l->contentsRect().translated(l->mapTo(this, QPoint()));
+        valueRectsStale = false;
+    }
+    QPainter p(this);
+    p.drawPixmap(ui->frame_2->pos(), backdrop);
+    // As each label draws its plain text.
+    for (int i = 0; i < values.size(); ++i) {
+        const QLabel *l = values.at(i);
+        const QRect &r = valueRects.at(i);
+        if (l->text().isEmpty() || !event->region().intersects(r))
+            continue;
+        const Qt::LayoutDirection dir = l->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const int flags = QStyle::visualAlignment(dir, l->alignment())
+                          | (dir == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+        p.setFont(l->font());
+        l->style()->drawItemText(&p, r, flags, l->palette(), l->isEnabled(), l->text(), l->foregroundRole());
+    }
 }

@@ -3,13 +3,24 @@
 
 #include "cmdinfo.h"
 
+#include <QPixmap>
+#include <QRegion>
+#include <QVector>
 #include <QWidget>
+
+class QLabel;
 
 namespace Ui {
 class Form_Dev;
 }
 
 // One channel's tile: state, live values and the selection mark.
+//
+// The tile draws itself: its form's widgets keep their texts, styles and
+// places, but never paint. The styled parts (frame, channel, state, mark)
+// are drawn once into a picture when one of them changes; the values,
+// which change on every tick, are drawn as text over it, and only the
+// rectangles of values that changed are repainted.
 class Form_Dev : public QWidget
 {
     Q_OBJECT
@@ -40,9 +51,29 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setValue(QLabel *label, const QString &text);
+    void setLookText(QLabel *label, const QString &text);
+    void setLookStyle(QWidget *w, const QString &style);
+    void lookChanged(const QWidget *w);
+    void lookChanged(const QRect &inFrame);
+    void drawBackdrop();
+    void releasePolish();
+
     Ui::Form_Dev *ui;
+    QVector<QLabel *> values;        // drawn as text over the backdrop
+    QVector<QRect> valueRects;       // their places in the tile
+    bool valueRectsStale = true;
+    QPixmap backdrop;                // everything else, as the widgets draw it
+    bool backdropStale = true;       // all of it to draw again
+    QRegion backdropDirty;           // parts to draw again, in frame_2
+    QVector<QWidget *> unpolished;   // while the tile was hidden
+    bool releasingPolish = false;
     quint8 channel = 0;
     bool selected = false;
     bool displayEnabled = false;
