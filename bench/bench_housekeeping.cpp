@@ -52,9 +52,19 @@ static void runTick(benchmark::State &state, bool paint)
             w.tile(ch)->setDisplayEnabled(true);
             fill(w.replyRecords(), ch, 0);
         }
-        int tick = 0;
-        std::vector<double> tickMs;
         QElapsedTimer clock;
+        auto runOneTick = [&] {
+            clock.start();
+            w.sysTimeHandler();
+            if (paint)
+                QApplication::processEvents(); // the repaint the tick causes
+            return clock.nsecsElapsed() / 1e6;
+        };
+        // The first tick shows all 99 tiles at once (first values, styles,
+        // drawing): once in a run, timed on its own.
+        const double revealMs = runOneTick();
+        int tick = 0;
+        std::vector<double> commonMs, stateMs;
         auto *app = static_cast<MeterApp *>(qApp);
         GuiLoad load(*app);
         load.start();
@@ -64,20 +74,18 @@ static void runTick(benchmark::State &state, bool paint)
             for (int ch = 1; ch <= 99; ++ch)
                 fill(w.replyRecords(), ch, tick); // new values every tick, as on the wire
             state.ResumeTiming();
-            clock.start();
-            w.sysTimeHandler();
-            if (paint)
-                QApplication::processEvents(); // the repaint the tick causes
-            tickMs.push_back(clock.nsecsElapsed() / 1e6);
+            (tick % 8 == 0 ? stateMs : commonMs).push_back(runOneTick());
         }
         load.stop();
         // The tick itself is called directly; the events are its repaints.
         state.counters["longest_event_ms"] = load.longestEventMs();
         state.counters["idle_gap_ms"] = load.idleGapMs();
-        // Every eighth tick all channels change phase (a new state text and
-        // colour): the mean carries those, the median is the common tick.
-        state.counters["tick_median_ms"] = medianOf(tickMs);
-        state.counters["tick_worst_ms"] = worstOf(tickMs);
+        // Every eighth tick all 99 channels change phase together (a new
+        // state text and colour): the mean carries those, the medians tell
+        // the common tick and such a tick apart.
+        state.counters["tick_median_ms"] = medianOf(commonMs);
+        state.counters["state_tick_median_ms"] = medianOf(stateMs);
+        state.counters["reveal_ms"] = revealMs;
     }
     QDir::setCurrent(old);
 }
