@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -47,7 +48,11 @@ static void runTick(benchmark::State &state, bool paint)
         MainWindow w;
         w.housekeepingTimer()->stop();
         w.show();
-        QApplication::processEvents();
+        // A while up, as before an operator has joined a port: the window
+        // finishes what it put off at start.
+        QEventLoop settle;
+        QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+        settle.exec();
         for (int ch = 1; ch <= 99; ++ch) {
             w.tile(ch)->setDisplayEnabled(true);
             fill(w.replyRecords(), ch, 0);
@@ -61,7 +66,8 @@ static void runTick(benchmark::State &state, bool paint)
             return clock.nsecsElapsed() / 1e6;
         };
         // The first tick shows all 99 tiles at once (first values, styles,
-        // drawing): once in a run, timed on its own.
+        // drawing), as when a service window shows every tile: once in a
+        // run, timed on its own.
         const double revealMs = runOneTick();
         int tick = 0;
         std::vector<double> commonMs, stateMs;

@@ -11,7 +11,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -19,6 +21,17 @@ namespace {
 const char *const kOnlineStyle = "QLabel{background-color: rgb(85,170,0)}";
 const char *const kOfflineStyle = "QLabel{background-color: rgb(255,255,0)}";
 const char *const kNoDataStyle = "QLabel{background-color: rgb(255,255,255); color: rgb(0,0,0)}";
+
+// Channel numbers in two colours and a few widths, states, marks, a
+// backdrop or two.
+const int kMaxLookPictures = 2000;
+
+// Styling held tiles later: after the window is up, four tiles (about two
+// milliseconds) per event.
+const int kPolishLaterMs = 1000;
+const int kTilesPerPolish = 4;
+
+int liveTiles = 0;
 
 } // namespace
 
@@ -40,6 +53,7 @@ Form_Dev::Form_Dev(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Form_Dev)
 {
+    ++liveTiles;
     ui->setupUi(this);
     ui->frame_cell->setStyleSheet(QStringLiteral("QFrame{border:2px solid rgb(0,0,0);border-radius:5px;}"));
     const QList<QLabel *> plain = {
@@ -72,11 +86,15 @@ Form_Dev::Form_Dev(QWidget *parent)
     // new value costs one text, not a style sheet pass over its label.
     values = {ui->label_vol, ui->label_cur, ui->label_time, ui->label_cap, ui->label_cap_dis,
               ui->label_res, ui->label_func, ui->label_startTime};
+    looks = {ui->label_channel, ui->label_state, ui->pushButton_select};
+    // These stay off while the backdrop is drawn.
     for (QLabel *l : qAsConst(values))
-        l->setUpdatesEnabled(false); // stays off while the backdrop is drawn
+        l->setUpdatesEnabled(false);
+    for (QWidget *w : qAsConst(looks))
+        w->setUpdatesEnabled(false);
     ui->frame_2->setUpdatesEnabled(false);
-    // A widget that moves or resizes (the tile's own size, a longer state
-    // text) changes the backdrop.
+    // The tile watches its widgets: their moves and sizes (the tile's own
+    // size, a longer state text), and their styling while it is hidden.
     ui->frame_2->installEventFilter(this);
     for (QWidget *w : ui->frame_2->findChildren<QWidget *>())
         w->installEventFilter(this);
@@ -85,6 +103,9 @@ Form_Dev::Form_Dev(QWidget *parent)
 Form_Dev::~Form_Dev()
 {
     delete ui;
+    // The kept pictures go with the last tile, not after the application.
+    if (--liveTiles == 0)
+        lookPictures().clear();
 }
 
 // Values change on every tick: only their own rectangles are repainted.
@@ -94,7 +115,7 @@ void Form_Dev::setValue(QLabel *label, const QString &text)
         return;
     label->setText(text);
     const int i = values.indexOf(label);
-    if (!valueRectsStale && i >= 0 && i < valueRects.size())
+    if (!rectsStale && i >= 0)
         update(valueRects.at(i));
     else
         update();
@@ -105,7 +126,7 @@ void Form_Dev::setLookText(QLabel *label, const QString &text)
     if (label->text() == text)
         return;
     label->setText(text);
-    lookChanged(label);
+    update(QRect(label->mapTo(this, QPoint()), label->size()));
 }
 
 void Form_Dev::setLookStyle(QWidget *w, const QString &style)
@@ -113,26 +134,20 @@ void Form_Dev::setLookStyle(QWidget *w, const QString &style)
     if (w->styleSheet() == style)
         return;
     w->setStyleSheet(style);
-    lookChanged(w);
+    update(QRect(w->mapTo(this, QPoint()), w->size()));
 }
 
-// Only the part of the backdrop under a changed widget is drawn again; no
-// widget means all of it.
-void Form_Dev::lookChanged(const QWidget *w)
+bool Form_Dev::drawnOver(const QWidget *w) const
 {
-    if (!w || w == ui->frame_2 || w == ui->frame_cell) {
-        backdropStale = true;
-        valueRectsStale = true;
-        update();
-    } else {
-        lookChanged(QRect(w->mapTo(ui->frame_2, QPoint()), w->size()));
-    }
+    return looks.contains(const_cast<QWidget *>(w))
+           || std::any_of(values.cbegin(), values.cend(), [w](const QLabel *l) { return l == w; });
 }
 
-void Form_Dev::lookChanged(const QRect &inFrame)
+void Form_Dev::redrawAll()
 {
-    backdropDirty += inFrame;
-    update(inFrame.translated(ui->frame_2->pos()));
+    backdropStale = true;
+    rectsStale = true;
+    update();
 }
 
 void Form_Dev::setChannel(quint8 ch)
@@ -149,7 +164,7 @@ void Form_Dev::setTileVisible(bool on)
         releasePolish();
     ui->frame_2->setVisible(on);
     ui->frame_cell->setVisible(on);
-    lookChanged(nullptr);
+    redrawAll();
 }
 
 void Form_Dev::setDisplayEnabled(bool on)
@@ -278,7 +293,7 @@ bool Form_Dev::eventFilter(QObject *watched, QEvent *event)
     // A hidden tile's widgets take their style when the tile first shows:
     // the window with 99 hidden tiles comes up without styling 2,600 widgets.
     if (event->type() == QEvent::Polish && !releasingPolish && ui->frame_2->isHidden()) {
-        unpolished << static_cast<QWidget *>(watched);
+        holdPolish(static_cast<QWidget *>(watched));
         return true;
     }
     // Drawing the backdrop sends each widget its geometry again, unchanged:
@@ -297,14 +312,52 @@ bool Form_Dev::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     auto *w = static_cast<QWidget *>(watched);
     if (w == ui->frame_2 || w == ui->frame_cell) {
-        lookChanged(nullptr);
-    } else {
-        const QPoint parentInFrame = w->parentWidget()->mapTo(ui->frame_2, QPoint());
-        lookChanged(before.translated(parentInFrame));
-        lookChanged(QRect(w->pos() + parentInFrame, w->size()));
-        valueRectsStale = true;
+        redrawAll();
+        return QWidget::eventFilter(watched, event);
     }
+    const QPoint parentInFrame = w->parentWidget()->mapTo(ui->frame_2, QPoint());
+    const QRect after(w->pos() + parentInFrame, w->size());
+    before.translate(parentInFrame);
+    // Values and looks are drawn where they are at the next paint; the
+    // other widgets are part of the backdrop.
+    if (drawnOver(w))
+        rectsStale = true;
+    else
+        backdropDirty += QRegion(before) + after;
+    update(before.translated(ui->frame_2->pos()));
+    update(after.translated(ui->frame_2->pos()));
     return QWidget::eventFilter(watched, event);
+}
+
+// Held tiles are styled a few at a time once the window is up, so that
+// showing all of them later (a service window, the first tick after
+// joining) does not style them all in one go.
+void Form_Dev::holdPolish(QWidget *w)
+{
+    if (unpolished.isEmpty()) {
+        if (heldTiles().isEmpty())
+            QTimer::singleShot(kPolishLaterMs, &Form_Dev::releaseSomeHeld);
+        heldTiles() << this;
+    }
+    unpolished << w;
+}
+
+QList<QPointer<Form_Dev>> &Form_Dev::heldTiles()
+{
+    static QList<QPointer<Form_Dev>> tiles;
+    return tiles;
+}
+
+void Form_Dev::releaseSomeHeld()
+{
+    QList<QPointer<Form_Dev>> &tiles = heldTiles();
+    for (int n = 0; n < kTilesPerPolish && !tiles.isEmpty(); ++n) {
+        const QPointer<Form_Dev> t = tiles.takeFirst();
+        if (t)
+            t->releasePolish();
+    }
+    if (!tiles.isEmpty())
+        QTimer::singleShot(0, &Form_Dev::releaseSomeHeld);
 }
 
 void Form_Dev::releasePolish()
@@ -321,7 +374,7 @@ void Form_Dev::releasePolish()
 // Geometry set while hidden reaches the widgets only now.
 void Form_Dev::showEvent(QShowEvent *event)
 {
-    lookChanged(nullptr);
+    redrawAll();
     QWidget::showEvent(event);
 }
 
@@ -333,7 +386,8 @@ void Form_Dev::changeEvent(QEvent *event)
     case QEvent::PaletteChange:
     case QEvent::EnabledChange:
     case QEvent::LayoutDirectionChange:
-        lookChanged(nullptr);
+        lookPictures().clear();
+        redrawAll();
         break;
     default:
         break;
@@ -348,7 +402,31 @@ void Form_Dev::drawBackdrop()
     releasePolish();
     const qreal dpr = devicePixelRatioF();
     QRegion part = backdropDirty;
+    QString key;
     if (backdropStale || backdrop.size() != ui->frame_2->size() * dpr) {
+        // Tiles of one size have the same backdrop: frame and captions.
+        key = QStringLiteral("backdrop %1x%2@%3").arg(ui->frame_2->width()).arg(ui->frame_2->height()).arg(dpr);
+        for (QWidget *w : ui->frame_2->findChildren<QWidget *>()) {
+            if (drawnOver(w))
+                continue;
+            const QRect g = w->geometry();
+            const auto *label = qobject_cast<const QLabel *>(w);
+            key += QStringLiteral("\x1f%1 %2,%3 %4x%5 %6 %7")
+                       .arg(w->objectName())
+                       .arg(g.x())
+                       .arg(g.y())
+                       .arg(g.width())
+                       .arg(g.height())
+                       .arg(w->isVisibleTo(ui->frame_2))
+                       .arg(label ? label->text() : QString());
+        }
+        const auto found = lookPictures().constFind(key);
+        if (found != lookPictures().constEnd()) {
+            backdrop = found.value();
+            backdropStale = false;
+            backdropDirty = QRegion();
+            return;
+        }
         backdrop = QPixmap(ui->frame_2->size() * dpr);
         backdrop.setDevicePixelRatio(dpr);
         backdrop.fill(Qt::transparent);
@@ -364,6 +442,51 @@ void Form_Dev::drawBackdrop()
     ui->frame_2->setUpdatesEnabled(false);
     backdropStale = false;
     backdropDirty = QRegion();
+    if (!key.isEmpty())
+        keepPicture(key, backdrop);
+}
+
+// Channel, state and selection mark come in few looks, the same in every
+// tile: each look is drawn by its widget once and kept, as are backdrops.
+QHash<QString, QPixmap> &Form_Dev::lookPictures()
+{
+    static QHash<QString, QPixmap> pictures;
+    return pictures;
+}
+
+QPixmap Form_Dev::lookPicture(QWidget *w)
+{
+    const qreal dpr = devicePixelRatioF();
+    const auto *label = qobject_cast<const QLabel *>(w);
+    const QString key = QStringLiteral("%1\x1f%2\x1f%3\x1f%4\x1f%5x%6@%7\x1f%8")
+                            .arg(w->objectName(), label ? label->text() : QString(), w->styleSheet(), w->font().key())
+                            .arg(w->width())
+                            .arg(w->height())
+                            .arg(dpr)
+                            .arg(w->isEnabled());
+    QHash<QString, QPixmap> &pictures = lookPictures();
+    const auto found = pictures.constFind(key);
+    if (found != pictures.constEnd())
+        return found.value();
+    releasePolish();
+    QPixmap picture(w->size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    ui->frame_2->setUpdatesEnabled(true);
+    w->setUpdatesEnabled(true);
+    w->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    w->setUpdatesEnabled(false);
+    ui->frame_2->setUpdatesEnabled(false);
+    keepPicture(key, picture);
+    return picture;
+}
+
+void Form_Dev::keepPicture(const QString &key, const QPixmap &picture)
+{
+    QHash<QString, QPixmap> &pictures = lookPictures();
+    if (pictures.size() >= kMaxLookPictures)
+        pictures.clear();
+    pictures.insert(key, picture);
 }
 
 void Form_Dev::paintEvent(QPaintEvent *event)
@@ -372,14 +495,21 @@ void Form_Dev::paintEvent(QPaintEvent *event)
         return;
     if (backdropStale || !backdropDirty.isEmpty() || backdrop.size() != ui->frame_2->size() * devicePixelRatioF())
         drawBackdrop();
-    if (valueRectsStale) {
+    if (rectsStale) {
         valueRects.clear();
         for (QLabel *l : qAsConst(values))
             valueRects << l->contentsRect().translated(l->mapTo(this, QPoint()));
-        valueRectsStale = false;
+        lookRects.clear();
+        for (QWidget *w : qAsConst(looks))
+            lookRects << QRect(w->mapTo(this, QPoint()), w->size());
+        rectsStale = false;
     }
     QPainter p(this);
     p.drawPixmap(ui->frame_2->pos(), backdrop);
+    for (int i = 0; i < looks.size(); ++i) {
+        if (event->region().intersects(lookRects.at(i)))
+            p.drawPixmap(lookRects.at(i).topLeft(), lookPicture(looks.at(i)));
+    }
     // As each label draws its plain text.
     for (int i = 0; i < values.size(); ++i) {
         const QLabel *l = values.at(i);

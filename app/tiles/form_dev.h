@@ -3,7 +3,10 @@
 
 #include "cmdinfo.h"
 
+#include <QHash>
+#include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QRegion>
 #include <QVector>
 #include <QWidget>
@@ -17,10 +20,10 @@ class Form_Dev;
 // One channel's tile: state, live values and the selection mark.
 //
 // The tile draws itself: its form's widgets keep their texts, styles and
-// places, but never paint. The styled parts (frame, channel, state, mark)
-// are drawn once into a picture when one of them changes; the values,
-// which change on every tick, are drawn as text over it, and only the
-// rectangles of values that changed are repainted.
+// places, but never paint. The frame and captions are drawn once into a
+// picture; channel, state and selection mark are pictures kept per look
+// and shared by all tiles; the values, which change on every tick, are
+// drawn as text over them, and only what changed is repainted.
 class Form_Dev : public QWidget
 {
     Q_OBJECT
@@ -60,15 +63,23 @@ private:
     void setValue(QLabel *label, const QString &text);
     void setLookText(QLabel *label, const QString &text);
     void setLookStyle(QWidget *w, const QString &style);
-    void lookChanged(const QWidget *w);
-    void lookChanged(const QRect &inFrame);
+    bool drawnOver(const QWidget *w) const; // a value or a look
+    void redrawAll();
     void drawBackdrop();
+    QPixmap lookPicture(QWidget *w);
+    static QHash<QString, QPixmap> &lookPictures();
+    static void keepPicture(const QString &key, const QPixmap &picture);
+    void holdPolish(QWidget *w);
     void releasePolish();
+    static QList<QPointer<Form_Dev>> &heldTiles();
+    static void releaseSomeHeld();
 
     Ui::Form_Dev *ui;
     QVector<QLabel *> values;        // drawn as text over the backdrop
+    QVector<QWidget *> looks;        // drawn as kept pictures over it
     QVector<QRect> valueRects;       // their places in the tile
-    bool valueRectsStale = true;
+    QVector<QRect> lookRects;
+    bool rectsStale = true;
     QPixmap backdrop;                // everything else, as the widgets draw it
     bool backdropStale = true;       // all of it to draw again
     QRegion backdropDirty;           // parts to draw again, in frame_2
