@@ -22,9 +22,10 @@ const char *const kOnlineStyle = "QLabel{background-color: rgb(85,170,0)}";
 const char *const kOfflineStyle = "QLabel{background-color: rgb(255,255,0)}";
 const char *const kNoDataStyle = "QLabel{background-color: rgb(255,255,255); color: rgb(0,0,0)}";
 
-// Channel numbers in two colours and a few widths, states, marks, a
-// backdrop or two.
-const int kMaxLookPictures = 2000;
+// Kept pictures, in KiB: channel numbers in two colours and a few widths,
+// states, marks (a few KiB each), a backdrop per tile size (about 110 KiB);
+// resizing the window leaves backdrops of sizes no longer shown.
+const int kPictureCacheKib = 16 * 1024;
 
 // Styling held tiles later: after the window is up, four tiles (about two
 // milliseconds) per event.
@@ -420,9 +421,8 @@ void Form_Dev::drawBackdrop()
                        .arg(w->isVisibleTo(ui->frame_2))
                        .arg(label ? label->text() : QString());
         }
-        const auto found = lookPictures().constFind(key);
-        if (found != lookPictures().constEnd()) {
-            backdrop = found.value();
+        if (const QPixmap *kept = lookPictures().object(key)) {
+            backdrop = *kept;
             backdropStale = false;
             backdropDirty = QRegion();
             return;
@@ -448,9 +448,9 @@ void Form_Dev::drawBackdrop()
 
 // Channel, state and selection mark come in few looks, the same in every
 // tile: each look is drawn by its widget once and kept, as are backdrops.
-QHash<QString, QPixmap> &Form_Dev::lookPictures()
+QCache<QString, QPixmap> &Form_Dev::lookPictures()
 {
-    static QHash<QString, QPixmap> pictures;
+    static QCache<QString, QPixmap> pictures(kPictureCacheKib);
     return pictures;
 }
 
@@ -464,10 +464,8 @@ QPixmap Form_Dev::lookPicture(QWidget *w)
                             .arg(w->height())
                             .arg(dpr)
                             .arg(w->isEnabled());
-    QHash<QString, QPixmap> &pictures = lookPictures();
-    const auto found = pictures.constFind(key);
-    if (found != pictures.constEnd())
-        return found.value();
+    if (const QPixmap *kept = lookPictures().object(key))
+        return *kept;
     releasePolish();
     QPixmap picture(w->size() * dpr);
     picture.setDevicePixelRatio(dpr);
@@ -483,10 +481,8 @@ QPixmap Form_Dev::lookPicture(QWidget *w)
 
 void Form_Dev::keepPicture(const QString &key, const QPixmap &picture)
 {
-    QHash<QString, QPixmap> &pictures = lookPictures();
-    if (pictures.size() >= kMaxLookPictures)
-        pictures.clear();
-    pictures.insert(key, picture);
+    const qint64 bytes = qint64(picture.width()) * picture.height() * 4;
+    lookPictures().insert(key, new QPixmap(picture), int(bytes / 1024) + 1);
 }
 
 void Form_Dev::paintEvent(QPaintEvent *event)

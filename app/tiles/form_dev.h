@@ -3,7 +3,7 @@
 
 #include "cmdinfo.h"
 
-#include <QHash>
+#include <QCache>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -67,7 +67,7 @@ private:
     void redrawAll();
     void drawBackdrop();
     QPixmap lookPicture(QWidget *w);
-    static QHash<QString, QPixmap> &lookPictures();
+    static QCache<QString, QPixmap> &lookPictures();
     static void keepPicture(const QString &key, const QPixmap &picture);
     void holdPolish(QWidget *w);
     void releasePolish();
