@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -46,12 +48,29 @@ static void runTick(benchmark::State &state, bool paint)
         MainWindow w;
         w.housekeepingTimer()->stop();
         w.show();
-        QApplication::processEvents();
+        // A while up, as before an operator has joined a port: the window
+        // finishes what it put off at start.
+        QEventLoop settle;
+        QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+        settle.exec();
         for (int ch = 1; ch <= 99; ++ch) {
             w.tile(ch)->setDisplayEnabled(true);
             fill(w.replyRecords(), ch, 0);
         }
+        QElapsedTimer clock;
+        auto runOneTick = [&] {
+            clock.start();
+            w.sysTimeHandler();
+            if (paint)
+                QApplication::processEvents(); // the repaint the tick causes
+            return clock.nsecsElapsed() / 1e6;
+        };
+        // The first tick shows all 99 tiles at once (first values, styles,
+        // drawing), as when a service window shows every tile: once in a
+        // run, timed on its own.
+        const double revealMs = runOneTick();
         int tick = 0;
+        std::vector<double> commonMs, stateMs;
         auto *app = static_cast<MeterApp *>(qApp);
         GuiLoad load(*app);
         load.start();
@@ -61,14 +80,18 @@ static void runTick(benchmark::State &state, bool paint)
             for (int ch = 1; ch <= 99; ++ch)
                 fill(w.replyRecords(), ch, tick); // new values every tick, as on the wire
             state.ResumeTiming();
-            w.sysTimeHandler();
-            if (paint)
-                QApplication::processEvents(); // the repaint the tick causes
+            (tick % 8 == 0 ? stateMs : commonMs).push_back(runOneTick());
         }
         load.stop();
         // The tick itself is called directly; the events are its repaints.
         state.counters["longest_event_ms"] = load.longestEventMs();
         state.counters["idle_gap_ms"] = load.idleGapMs();
+        // Every eighth tick all 99 channels change phase together (a new
+        // state text and colour): the mean carries those, the medians tell
+        // the common tick and such a tick apart.
+        state.counters["tick_median_ms"] = medianOf(commonMs);
+        state.counters["state_tick_median_ms"] = medianOf(stateMs);
+        state.counters["reveal_ms"] = revealMs;
     }
     QDir::setCurrent(old);
 }

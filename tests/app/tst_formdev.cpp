@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -53,6 +54,10 @@ private slots:
     void channelLabel_data();
     void channelLabel();
     void newValuesDoNotLayOutTheTileAgain();
+    void paintedAsItsWidgetsPaint_data();
+    void paintedAsItsWidgetsPaint();
+    void repaintsLeaveNothingStale();
+    void hiddenUntilDataLooksTheSame();
 };
 
 void TestFormDev::initialForm()
@@ -369,6 +374,150 @@ void TestFormDev::newValuesDoNotLayOutTheTileAgain()
         auto *l = t.findChild<QLabel *>(QLatin1String(name));
         QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(), name);
     }
+}
+
+namespace {
+
+// Pixels that differ by more than one step in a colour channel: drawing a
+// picture first and showing it after rounds the odd edge pixel by one.
+int differingPixels(QImage a, QImage b)
+{
+    a = a.convertToFormat(QImage::Format_RGB32);
+    b = b.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (qAbs(qRed(pa[x]) - qRed(pb[x])) > 1 || qAbs(qGreen(pa[x]) - qGreen(pb[x])) > 1
+                || qAbs(qBlue(pa[x]) - qBlue(pb[x])) > 1)
+                ++n;
+        }
+    }
+    return n;
+}
+
+enum Look { Charging, Discharging, Waiting, Stopped, Paused, NoData, OfflineDiy, Cleared };
+
+void showLook(Form_Dev &t, Look look, int step = 0)
+{
+    CmdInfo r = running(1, 1.25 + step);
+    r.vol = 3.5 + step * 6.61;
+    r.cur = 0.75 + step;
+    r.res = 12.5 + step * 100;
+    r.hour = 7 + step * 311;
+    r.minute = 5 + step;
+    r.startTime = step % 2 ? 0u : 1700000000u + uint(step);
+    switch (look) {
+    case Charging: break;
+    case Discharging: r.phase = 2; r.func = 3; break;
+    case Waiting: r.phase = 3; r.func = 10; break;
+    case Stopped: r.state = 0; break;
+    case Paused: r.state = 2; break;
+    case NoData: r.state = 3; break;
+    case OfflineDiy: r.connectCnt = 0; r.func = 6; r.diySteps[0].chargingCur = 1.0; break;
+    case Cleared: break;
+    }
+    t.refreshData(r);
+    if (look == Cleared)
+        t.clearData();
+    t.setSelected(look == Waiting || look == Paused);
+}
+
+} // namespace
+
+// The tile draws every part of itself as its form's widgets would.
+void TestFormDev::paintedAsItsWidgetsPaint_data()
+{
+    QTest::addColumn<int>("look");
+    QTest::newRow("charging, selected: no") << int(Charging);
+    QTest::newRow("discharging, cycle") << int(Discharging);
+    QTest::newRow("waiting, selected") << int(Waiting);
+    QTest::newRow("stopped") << int(Stopped);
+    QTest::newRow("paused") << int(Paused);
+    QTest::newRow("no data") << int(NoData);
+    QTest::newRow("offline, DIY") << int(OfflineDiy);
+    QTest::newRow("cleared") << int(Cleared);
+}
+
+void TestFormDev::paintedAsItsWidgetsPaint()
+{
+    QFETCH(int, look);
+    Form_Dev t;
+    t.adjustSize();
+    t.setDisplayEnabled(true);
+    showLook(t, Look(look));
+    auto *frame = t.findChild<QFrame *>(QStringLiteral("frame_2"));
+    const QImage painted = t.grab(frame->geometry()).toImage();
+    // Now let every widget paint itself.
+    frame->setUpdatesEnabled(true);
+    for (QWidget *w : frame->findChildren<QWidget *>())
+        w->setUpdatesEnabled(true);
+    const QImage byWidgets = frame->grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("VOLTARYX_SCREENSHOTS")) {
+        painted.save(qEnvironmentVariable("VOLTARYX_SCREENSHOTS") + QStringLiteral("/tile-%1.png").arg(look));
+        byWidgets.save(qEnvironmentVariable("VOLTARYX_SCREENSHOTS") + QStringLiteral("/tile-%1-widgets.png").arg(look));
+    }
+    QCOMPARE(differingPixels(painted, byWidgets), 0);
+}
+
+// What reaches the screen tick after tick, by partial repaints, is what a
+// full repaint of the same state shows: through new values, state texts
+// of other widths, colours, selection and a cleared tile.
+void TestFormDev::repaintsLeaveNothingStale()
+{
+    QWidget grid;
+    auto *layout = new QGridLayout(&grid);
+    auto *t = new Form_Dev;
+    layout->addWidget(t, 0, 0);
+    grid.resize(180, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    if (grid.devicePixelRatioF() != 1.0)
+        QSKIP("the offscreen platform's screen grab ignores the scale factor");
+    t->setDisplayEnabled(true);
+    const Look looks[] = {Charging, Charging, Discharging, Waiting, Waiting, Stopped, Paused,
+                          NoData, OfflineDiy, Cleared, Discharging, Charging};
+    int step = 0;
+    for (Look look : looks) {
+        showLook(*t, look, step++);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QImage onScreen = grid.screen()->grabWindow(grid.winId()).toImage();
+        const QImage full = grid.grab().toImage();
+        QVERIFY2(differingPixels(onScreen, full) == 0, qPrintable(QStringLiteral("step %1").arg(step)));
+    }
+}
+
+// A tile hidden before its window shows (no cell yet) takes its style
+// only when it first shows: then it looks as one never hidden.
+void TestFormDev::hiddenUntilDataLooksTheSame()
+{
+    QWidget grid;
+    auto *layout = new QGridLayout(&grid);
+    auto *shown = new Form_Dev;
+    auto *hidden = new Form_Dev;
+    layout->addWidget(shown, 0, 0);
+    layout->addWidget(hidden, 0, 1);
+    hidden->setTileVisible(false);
+    grid.resize(360, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(!hidden->findChild<QFrame *>(QStringLiteral("frame_cell"))->isVisible());
+    for (Form_Dev *t : {shown, hidden}) {
+        t->setDisplayEnabled(true);
+        showLook(*t, Discharging);
+    }
+    hidden->setTileVisible(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(hidden->size(), shown->size());
+    QCOMPARE(differingPixels(hidden->grab().toImage(), shown->grab().toImage()), 0);
+    if (grid.devicePixelRatioF() != 1.0)
+        return; // the offscreen platform's screen grab ignores the scale factor
+    const QImage onScreen = grid.screen()->grabWindow(grid.winId()).toImage();
+    QCOMPARE(differingPixels(onScreen.copy(hidden->geometry()), onScreen.copy(shown->geometry())), 0);
 }
 
 QTEST_MAIN(TestFormDev)
