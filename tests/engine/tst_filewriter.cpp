@@ -68,6 +68,18 @@ QString diskState(const QString &header, int records)
     return QStringLiteral("stored");
 }
 
+// A run of two records, its header on disk and its end still queued.
+void endRunHeld(MainFuncHandler &engine, QString &header)
+{
+    engine.setWriteBehind(true);
+    QVERIFY(engine.openRunHeader(5, startReply()));
+    FileWriter::instance().settle();
+    header = section(readText(kDir), 5);
+    FileWriter::instance().hold(true);
+    QVERIFY(save(engine, 1, false));
+    QVERIFY(save(engine, 2, true));
+}
+
 } // namespace
 
 class TestFileWriter : public QObject
@@ -148,13 +160,9 @@ void TestFileWriter::startWaitsForTheLastRun()
 {
     WorkDir wd;
     MainFuncHandler engine;
-    engine.setWriteBehind(true);
-    QVERIFY(engine.openRunHeader(5, startReply()));
-    FileWriter::instance().settle();
-    const QString header = section(readText(kDir), 5);
-    FileWriter::instance().hold(true);
-    QVERIFY(save(engine, 1, false));
-    QVERIFY(save(engine, 2, true));
+    QString header;
+    endRunHeld(engine, header);
+    QVERIFY(!header.isEmpty());
     QCOMPARE(diskState(header, 2), QStringLiteral("open"));
     // The tester overwrites its records when a new run starts: START goes
     // out only once the last run is on disk.
@@ -169,13 +177,9 @@ void TestFileWriter::failedWriteDropsWhatFollows()
 {
     WorkDir wd;
     MainFuncHandler engine;
-    engine.setWriteBehind(true);
-    QVERIFY(engine.openRunHeader(5, startReply()));
-    FileWriter::instance().settle();
-    const QString header = section(readText(kDir), 5);
-    FileWriter::instance().hold(true);
-    QVERIFY(save(engine, 1, false));
-    QVERIFY(save(engine, 2, true));
+    QString header;
+    endRunHeld(engine, header);
+    QVERIFY(!header.isEmpty());
     // The data file cannot be replaced: a folder took its name.
     QVERIFY(QDir().mkpath(kData));
     FileWriter::instance().settle();
