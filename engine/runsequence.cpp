@@ -346,6 +346,7 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
     takeWriteFailures(setInfoList, n);
     // Read at most once per tick, however many channels stopped together.
     QStringList sections;
+    bool directoryOk = false;
     for (int ch = 1; ch <= n; ++ch) {
         const CmdInfo &R = devInfoList[ch];
         if (R.state == 1) {
@@ -353,11 +354,10 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
             // Only a status reply says a work run: a calibrating channel
             // says state 1 too.
             if (setInfoList[ch].cmd == 2 && R.cmd == 2) {
-                if (sections.isEmpty()) {
-                    bool ok = false;
-                    sections = runDirectorySections(ok);
-                }
-                if (sections.at(ch).indexOf(QLatin1Char(':')) < 0)
+                if (sections.isEmpty())
+                    sections = runDirectorySections(directoryOk);
+                // An unreadable directory could take no header either.
+                if (directoryOk && sections.at(ch).indexOf(QLatin1Char(':')) < 0)
                     adoptRun(ch, setInfoList[ch]);
             }
             continue;
@@ -368,10 +368,8 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
         }
         if (runEndLatch[ch] || R.state != 0 || R.phase == 3)
             continue;
-        if (sections.isEmpty()) {
-            bool ok = false;
-            sections = runDirectorySections(ok);
-        }
+        if (sections.isEmpty())
+            sections = runDirectorySections(directoryOk);
         if (sections.at(ch).indexOf(QLatin1Char(':')) > 0) {
             // A download begun again (reconnection, a channel heard again)
             // is the same ended run.

@@ -209,13 +209,16 @@ void TestRunSequence::runWithoutHeader_data()
     QTest::addColumn<bool>("headerOpen");
     QTest::addColumn<int>("func");
     QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("directoryUnreadable");
     QTest::newRow("charge, set-up of that function stored") << 2 << false << 1
-        << "CH005,MAX100CUR001,08.400,01.50,05.400,01.00,充电,";
+        << "CH005,MAX100CUR001,08.400,01.50,05.400,01.00,充电," << false;
     QTest::newRow("discharge, stored set-up of another function") << 2 << false << 2
-        << "CH005,MAX100CUR001,00.000,00.00,00.000,00.00,放电,";
-    QTest::newRow("own start under way") << 8 << false << 1 << "";
-    QTest::newRow("header open") << 2 << true << 1 << "";
-    QTest::newRow("calibrating") << 2 << false << -1 << "";
+        << "CH005,MAX100CUR001,00.000,00.00,00.000,00.00,放电," << false;
+    QTest::newRow("own start under way") << 8 << false << 1 << "" << false;
+    QTest::newRow("header open") << 2 << true << 1 << "" << false;
+    QTest::newRow("calibrating") << 2 << false << -1 << "" << false;
+    // It could take no header: no stamp at every tick.
+    QTest::newRow("run directory unreadable") << 2 << false << 1 << "" << true;
 }
 
 void TestRunSequence::runWithoutHeader()
@@ -224,7 +227,10 @@ void TestRunSequence::runWithoutHeader()
     QFETCH(bool, headerOpen);
     QFETCH(int, func);
     QFETCH(QString, header);
+    QFETCH(bool, directoryUnreadable);
     Fixture f;
+    if (directoryUnreadable)
+        writeText(QStringLiteral("./w_data/zqdata000.txt"), QString(MainFuncHandler::kRunDirectoryLimit + 1, QLatin1Char('x')));
     CmdInfo setUp;
     setUp.func = 1;
     setUp.chargingVol = 8.4;
@@ -244,7 +250,8 @@ void TestRunSequence::runWithoutHeader()
     f.engine.checkRunEnd(8, f.set.get(), f.dev.get());
     if (header.isEmpty()) {
         QCOMPARE(int(S.cmd), sCmd);
-        QVERIFY(f.engine.takeNotices().isEmpty());
+        for (const MainFuncHandler::Notice &n : f.engine.takeNotices())
+            QVERIFY2(!n.message.contains(QStringLiteral("has no header")), qPrintable(n.message));
         QCOMPARE(readText(QStringLiteral("./w_data/zqdata000.txt")), before);
         return;
     }
