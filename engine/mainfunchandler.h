@@ -178,6 +178,8 @@ public:
     bool stopAfterStamp[kFileCount] = {};
     // The stamp under way is for a run found running without a header.
     bool adopting[kFileCount] = {};
+    // The running channel's header was found open (reset when it stops).
+    bool headerSeen[kFileCount] = {};
 
 private:
     void initLogFileNames();

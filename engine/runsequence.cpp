@@ -273,6 +273,7 @@ void MainFuncHandler::resumeDownloads()
 {
     std::fill(std::begin(runEndLatch), std::end(runEndLatch), false);
     std::fill(std::begin(resumeWhenHeard), std::end(resumeWhenHeard), false);
+    std::fill(std::begin(headerSeen), std::end(headerSeen), false);
 }
 
 bool MainFuncHandler::stopSelectedChannels(CmdInfo *setInfoList, int count)
@@ -353,15 +354,18 @@ void MainFuncHandler::checkRunEnd(int count, CmdInfo *setInfoList, const CmdInfo
             runEndLatch[ch] = false;
             // Only a status reply says a work run: a calibrating channel
             // says state 1 too.
-            if (setInfoList[ch].cmd == 2 && R.cmd == 2) {
+            // Looked for once a run, not at every tick.
+            if (!headerSeen[ch] && setInfoList[ch].cmd == 2 && R.cmd == 2) {
                 if (sections.isEmpty())
                     sections = runDirectorySections(directoryOk);
+                headerSeen[ch] = directoryOk && sections.at(ch).indexOf(QLatin1Char(':')) > 0;
                 // An unreadable directory could take no header either.
-                if (directoryOk && sections.at(ch).indexOf(QLatin1Char(':')) < 0)
+                if (directoryOk && !headerSeen[ch])
                     adoptRun(ch, setInfoList[ch]);
             }
             continue;
         }
+        headerSeen[ch] = false;
         if (resumeWhenHeard[ch] && R.connectCnt != 0) {
             resumeWhenHeard[ch] = false;
             runEndLatch[ch] = false;
