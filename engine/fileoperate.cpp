@@ -125,6 +125,7 @@ void FileOperate::settle()
 
 namespace {
 
+// Stray NUL bytes are dropped, so that the text after them still reads.
 QString fromStored(QByteArray bytes)
 {
     bytes.resize(int(std::remove(bytes.begin(), bytes.end(), '\0') - bytes.begin()));
@@ -150,10 +151,7 @@ bool FileOperate::readHead(QString &content, const QString &path, qint64 limit)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QByteArray bytes = file.read(limit);
-    file.close();
-    bytes.resize(int(std::remove(bytes.begin(), bytes.end(), '\0') - bytes.begin()));
-    content = QString::fromUtf8(bytes);
+    content = fromStored(file.read(limit));
     return true;
 }
 
@@ -191,8 +189,7 @@ bool FileOperate::readText(QString &content, const QString &path, qint64 limit)
         qCDebug(lcEngine) << "文件过大, 未读取 :" << path;
         return false;
     }
-    bytes.resize(int(std::remove(bytes.begin(), bytes.end(), '\0') - bytes.begin()));
-    content = QString::fromUtf8(bytes);
+    content = fromStored(bytes);
     return true;
 }
 

@@ -72,14 +72,14 @@ void FileWriter::replace(const QString &path, const QByteArray &bytes, bool sync
             ++tagged[tag];
             deepest = std::max(deepest, int(queue.size()));
         }
-        outstanding.store(int(latest.size()) + int(queue.size()) + (busy ? 1 : 0));
+        queuedFiles.store(int(latest.size()));
     }
     wake.notify_one();
 }
 
 bool FileWriter::queued(const QString &path, QByteArray *bytes) const
 {
-    if (outstanding.load() == 0)
+    if (queuedFiles.load() == 0)
         return false;
     const QString abs = key(path);
     std::unique_lock<std::mutex> lock(mutex);
@@ -185,7 +185,7 @@ void FileWriter::run()
             tagged.clear();
             latest.clear();
         }
-        outstanding.store(int(latest.size()) + int(queue.size()));
+        queuedFiles.store(int(latest.size()));
         done.notify_all();
     }
 }

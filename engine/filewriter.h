@@ -84,7 +84,8 @@ private:
     int passes = 0;
     bool stopping = false;
     int deepest = 0;
-    std::atomic<int> outstanding{0};
+    // Files with content still to write: readers skip the lock while 0.
+    std::atomic<int> queuedFiles{0};
     std::thread worker;
 };
 
